@@ -1,0 +1,26 @@
+// What the operating system gives the program: the local application-data
+// folder and random bytes. Only files in this folder read the environment for
+// these or call the system directly.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+// Fails when neither gives an absolute path.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> app_data_dir();
+
+// Fills `out` from the kernel's random source; fails rather than yield
+// anything short.
+[[nodiscard]] std::expected<void, std::string> fill_random(std::span<std::byte> out);
+
+// The value of an environment variable, or nullopt when unset.
+[[nodiscard]] std::optional<std::string> env(const char* name);
+
+}  // namespace platform
