@@ -49,16 +49,28 @@ class PhraseScanner {
  private:
   void add(std::string_view phrase);
 
+  // A set of keys with, per key, the ids of the phrases filed under it.
+  struct Buckets {
+    explicit Buckets(std::size_t keys);
+    void file(std::size_t key, std::size_t id);
+    void seal();  // packs the filed ids; nothing can be filed afterwards
+    [[nodiscard]] bool maybe(std::size_t key) const { return ((bits[key / 64] >> (key % 64)) & 1U) != 0; }
+
+    std::vector<std::uint64_t> bits;            // whether a key has any phrase
+    std::vector<std::vector<std::uint32_t>> filed;  // while building
+    std::vector<std::uint32_t> start;           // key -> first index into ids; one extra at the end
+    std::vector<std::uint32_t> ids;
+  };
+
+  void check(const Buckets& buckets, std::size_t key, std::string_view text, std::size_t at,
+             PhraseHits& hits) const;
+
   std::vector<std::string> phrases_;  // by id
   std::unordered_map<std::string_view, std::size_t> ids_;
-  std::vector<std::size_t> empty_;  // ids of the empty phrase (found in every text)
-  // Phrases of one byte, by that byte.
-  std::vector<std::vector<std::size_t>> single_;
-  // Phrases of two or more bytes, bucketed by their first two bytes: a bit per
-  // byte pair says whether the bucket holds anything, then the bucket's ids.
-  std::vector<std::uint64_t> pair_bits_;
-  std::vector<std::uint32_t> bucket_start_;
-  std::vector<std::uint32_t> bucket_ids_;
+  // Phrases of four bytes or more, filed by a hash of their first four
+  // bytes; the few shorter ones are sought one by one.
+  Buckets long_;
+  std::vector<std::size_t> short_;
 };
 
 }  // namespace quorvel

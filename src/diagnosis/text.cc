@@ -11,11 +11,6 @@
 namespace quorvel {
 namespace {
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool white_space(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
 
 }  // namespace
@@ -43,22 +38,30 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 std::string lower_case(std::string_view text) {
-  if (is_ascii(text)) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  std::string out;
-  out.reserve(text.size());
-  icu::StringByteSink<std::string> sink(&out);
-  UErrorCode status = U_ZERO_ERROR;
-  // "" is the root locale: no language-specific mappings.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())),
-                            sink, nullptr, status);
-  if (U_FAILURE(status)) return std::string(text);
+  std::string out(text);
+  lower_case_tail(out, 0);
   return out;
+}
+
+void lower_case_tail(std::string& text, std::size_t from) {
+  // ASCII letters map one to one; the first other byte hands the whole tail
+  // to ICU, whose mapping of the letters already lowered is unchanged.
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::string lowered;
+      lowered.reserve(text.size() - from);
+      icu::StringByteSink<std::string> sink(&lowered);
+      UErrorCode status = U_ZERO_ERROR;
+      // "" is the root locale: no language-specific mappings.
+      icu::CaseMap::utf8ToLower(
+          "", 0, icu::StringPiece(text.data() + from, static_cast<std::int32_t>(text.size() - from)), sink,
+          nullptr, status);
+      if (U_SUCCESS(status)) text.replace(from, std::string::npos, lowered);
+      return;
+    }
+    if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+  }
 }
 
 std::string trimmed_lower(std::string_view text) { return lower_case(trim_white_space(text)); }
