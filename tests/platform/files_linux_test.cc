@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-
 #include "support/scoped_env.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
-
 using testing::file_mode;
+using testing::TempDir;
 
 TEST(PrivateDirectoriesTest, CreatesMissingFoldersOwnerOnlyAndLeavesExistingOnes) {
   TempDir tmp;
