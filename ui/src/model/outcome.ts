@@ -11,14 +11,9 @@ import type { Tone } from "./tones";
 export type RunOutcome = "success" | "failed" | "degraded" | "unknown";
 export type ImpactLevel = "High" | "Medium" | "Low" | "Minimal";
 
-export interface SecondaryIssueView {
-  label: string;
-  phase?: string;
-  confidence?: string;
-  explanation?: string;
-  failedStepIndex?: number;
-  failedStepLabel?: string;
-}
+// A secondary issue as shown: a root cause without its signals; members
+// without a value are absent.
+export type SecondaryIssueView = Omit<RootCauseView, "signals">;
 
 type CauseLike = Pick<RootCauseView, "label" | "confidence"> | null | undefined;
 
