@@ -170,7 +170,7 @@ export function firstDivergenceRecommendation<Base = RecommendationView | null>(
   const compareFailed = compare.status === "failed";
   if (primaryFailed === compareFailed) return base;
 
-  const n = String(primary.step_index);
+  const n = String(pair.stepIndex);
   const p = primaryFailed ? "failed" : "succeeded";
   const c = compareFailed ? "failed" : "succeeded";
   const t = stepTypeLabel(primary.step_type);
