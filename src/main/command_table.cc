@@ -1,6 +1,7 @@
 // The program's command table: every command the page can call, by name.
 #include <array>
 
+#include "commands/analysis.h"
 #include "commands/device_id.h"
 #include "commands/notifications.h"
 #include "commands/updates/update_commands.h"
@@ -9,7 +10,8 @@
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 5> kCommands{{
+constexpr std::array<CommandRow, 6> kCommands{{
+    {"analyze_run", analyze_run},
     {"get_device_id", get_device_id},
     {"get_in_app_notifications", get_in_app_notifications},
     {"ack_notification", ack_notification},
