@@ -15,41 +15,29 @@ std::size_t long_key(const char* bytes) {
 
 }  // namespace
 
-PhraseScanner::Buckets::Buckets(std::size_t keys) : bits((keys + 63) / 64, 0), filed(keys) {}
-
-void PhraseScanner::Buckets::file(std::size_t key, std::size_t id) {
-  filed[key].push_back(static_cast<std::uint32_t>(id));
-  bits[key / 64] |= std::uint64_t{1} << (key % 64);
-}
-
-void PhraseScanner::Buckets::seal() {
-  start.assign(filed.size() + 1, 0);
-  for (std::size_t key = 0; key < filed.size(); ++key) {
-    start[key] = static_cast<std::uint32_t>(ids.size());
-    ids.insert(ids.end(), filed[key].begin(), filed[key].end());
-  }
-  start[filed.size()] = static_cast<std::uint32_t>(ids.size());
-  filed.clear();
-  filed.shrink_to_fit();
-}
-
 PhraseScanner::PhraseScanner(std::span<const std::span<const std::string_view>> lists)
-    : long_(kLongKeys) {
+    : long_bits_(kLongKeys / 64, 0), long_start_(kLongKeys + 1, 0) {
   for (std::span<const std::string_view> list : lists) {
     for (std::string_view phrase : list) add(phrase);
   }
   // The string views in ids_ point into phrases_, which no longer grows.
   for (std::size_t i = 0; i < phrases_.size(); ++i) ids_.emplace(phrases_[i], i);
 
+  std::vector<std::vector<std::uint32_t>> filed(kLongKeys);
   for (std::size_t i = 0; i < phrases_.size(); ++i) {
-    const std::string& p = phrases_[i];
-    if (p.size() < 4) {
+    if (phrases_[i].size() < 4) {
       short_.push_back(i);
-    } else {
-      long_.file(long_key(p.data()), i);
+      continue;
     }
+    const std::size_t key = long_key(phrases_[i].data());
+    filed[key].push_back(static_cast<std::uint32_t>(i));
+    long_bits_[key / 64] |= std::uint64_t{1} << (key % 64);
   }
-  long_.seal();
+  for (std::size_t key = 0; key < kLongKeys; ++key) {
+    long_start_[key] = static_cast<std::uint32_t>(long_ids_.size());
+    long_ids_.insert(long_ids_.end(), filed[key].begin(), filed[key].end());
+  }
+  long_start_[kLongKeys] = static_cast<std::uint32_t>(long_ids_.size());
 }
 
 void PhraseScanner::add(std::string_view phrase) {
@@ -65,16 +53,6 @@ std::optional<std::size_t> PhraseScanner::id(std::string_view phrase) const {
   return it->second;
 }
 
-void PhraseScanner::check(const Buckets& buckets, std::size_t key, std::string_view text, std::size_t at,
-                          PhraseHits& hits) const {
-  for (std::uint32_t k = buckets.start[key]; k < buckets.start[key + 1]; ++k) {
-    const std::uint32_t id = buckets.ids[k];
-    if (hits.has(id)) continue;
-    const std::string& p = phrases_[id];
-    if (p.size() <= text.size() - at && std::memcmp(text.data() + at, p.data(), p.size()) == 0) hits.set(id);
-  }
-}
-
 PhraseHits PhraseScanner::scan(std::string_view text) const {
   PhraseHits hits(phrases_.size());
   for (std::size_t id : short_) {
@@ -82,10 +60,15 @@ PhraseHits PhraseScanner::scan(std::string_view text) const {
   }
   const char* bytes = text.data();
   const std::size_t n = text.size();
-  const std::size_t long_end = n >= 4 ? n - 3 : 0;  // positions where four bytes remain
-  for (std::size_t i = 0; i < long_end; ++i) {
+  for (std::size_t i = 0; i + 4 <= n; ++i) {
     const std::size_t key = long_key(bytes + i);
-    if (long_.maybe(key)) check(long_, key, text, i, hits);
+    if (!maybe_long(key)) continue;
+    for (std::uint32_t k = long_start_[key]; k < long_start_[key + 1]; ++k) {
+      const std::uint32_t id = long_ids_[k];
+      if (hits.has(id)) continue;
+      const std::string& p = phrases_[id];
+      if (p.size() <= n - i && std::memcmp(bytes + i, p.data(), p.size()) == 0) hits.set(id);
+    }
   }
   return hits;
 }

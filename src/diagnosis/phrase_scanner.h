@@ -48,28 +48,19 @@ class PhraseScanner {
 
  private:
   void add(std::string_view phrase);
-
-  // A set of keys with, per key, the ids of the phrases filed under it.
-  struct Buckets {
-    explicit Buckets(std::size_t keys);
-    void file(std::size_t key, std::size_t id);
-    void seal();  // packs the filed ids; nothing can be filed afterwards
-    [[nodiscard]] bool maybe(std::size_t key) const { return ((bits[key / 64] >> (key % 64)) & 1U) != 0; }
-
-    std::vector<std::uint64_t> bits;            // whether a key has any phrase
-    std::vector<std::vector<std::uint32_t>> filed;  // while building
-    std::vector<std::uint32_t> start;           // key -> first index into ids; one extra at the end
-    std::vector<std::uint32_t> ids;
-  };
-
-  void check(const Buckets& buckets, std::size_t key, std::string_view text, std::size_t at,
-             PhraseHits& hits) const;
+  [[nodiscard]] bool maybe_long(std::size_t key) const {
+    return ((long_bits_[key / 64] >> (key % 64)) & 1U) != 0;
+  }
 
   std::vector<std::string> phrases_;  // by id
   std::unordered_map<std::string_view, std::size_t> ids_;
-  // Phrases of four bytes or more, filed by a hash of their first four
-  // bytes; the few shorter ones are sought one by one.
-  Buckets long_;
+  // Phrases of four bytes or more, filed by a hash of their first four bytes:
+  // a bit per hash says whether any is filed there; the ids of hash h are
+  // long_ids_[long_start_[h]] up to long_ids_[long_start_[h + 1]].
+  std::vector<std::uint64_t> long_bits_;
+  std::vector<std::uint32_t> long_start_;
+  std::vector<std::uint32_t> long_ids_;
+  // The few shorter phrases, sought one by one.
   std::vector<std::size_t> short_;
 };
 
