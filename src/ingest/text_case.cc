@@ -2,7 +2,6 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 namespace quorvel {
 namespace {
@@ -40,17 +39,5 @@ std::string map_case(std::string_view utf8, bool upper) {
 std::string unicode_upper(std::string_view utf8) { return map_case(utf8, true); }
 
 std::string unicode_lower(std::string_view utf8) { return map_case(utf8, false); }
-
-bool is_valid_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 }  // namespace quorvel

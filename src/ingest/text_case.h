@@ -11,7 +11,4 @@ namespace quorvel {
 [[nodiscard]] std::string unicode_upper(std::string_view utf8);
 [[nodiscard]] std::string unicode_lower(std::string_view utf8);
 
-// True when `bytes` is well-formed UTF-8.
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace quorvel
