@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "ingest/json_size.h"
 #include "ingest/record_reader.h"
 #include "ingest/schema_detection.h"
 #include "store/crypto.h"
-#include "store/validation.h"
 
 namespace quorvel {
 namespace {
@@ -60,6 +60,10 @@ constexpr SizeLimit kTextLimits[] = {
      [](const ImportTraceRequest& r) { return provenance_size(r, &ImportProvenance::signature); }},
 };
 
+// Room for what a reply adds to the payload's text: the fixed members and,
+// per step, the step's own members.
+constexpr std::size_t kReplyHeadroomBytes = 64 * 1024;
+
 // Import warnings in the order the page shows them.
 constexpr std::size_t kLargeSourceTextBytes = 100'000;
 struct WarningRule {
@@ -82,18 +86,20 @@ constexpr WarningRule kWarningRules[] = {
      }},
 };
 
-// The payload's limit, then the texts' limits in table order.
-std::expected<void, std::string> check_size_limits(const ImportTraceRequest& request) {
-  if (auto payload = check_json_size(request.payload, "Import payload", kMaxImportPayloadBytes); !payload) {
-    return payload;
-  }
+std::string size_limit_message(std::string_view label) {
+  return std::string(label) + " exceeds the allowed size limit";
+}
+
+// The payload's limit, then the texts' limits in table order. Gives the byte
+// length of the payload's compact text when every limit holds.
+std::expected<std::size_t, std::string> check_size_limits(const ImportTraceRequest& request) {
+  const std::size_t payload_bytes = compact_json_size(request.payload, kMaxImportPayloadBytes);
+  if (payload_bytes > kMaxImportPayloadBytes) return std::unexpected(size_limit_message("Import payload"));
   for (const SizeLimit& limit : kTextLimits) {
     auto size = limit.measure(request);
-    if (size && *size > limit.max_bytes) {
-      return std::unexpected(std::string(limit.label) + " exceeds the allowed size limit");
-    }
+    if (size && *size > limit.max_bytes) return std::unexpected(size_limit_message(limit.label));
   }
-  return {};
+  return payload_bytes;
 }
 
 }  // namespace
@@ -108,20 +114,20 @@ std::expected<ImportTraceRequest, std::string> read_import_trace_request(Json va
 }
 
 Reply import_trace(ImportTraceRequest request) {
-  std::string payload_sha256;
-  std::string reply;
-  ProvenanceCheck provenance;
-  {
-    // The text the digests cover; dropped before the run is built, so that
-    // no more than one text of the payload's size is held besides the payload.
-    if (auto sizes = check_size_limits(request); !sizes) return std::unexpected(sizes.error());
-    const std::string payload_text = to_json_text(request.payload);
-    payload_sha256 = sha256_hex(payload_text);
-    auto check = check_provenance(request.provenance, payload_text, configured_import_hmac_key());
-    if (!check) return std::unexpected(check.error());
-    provenance = std::move(*check);
-    reply.reserve(payload_text.size() + payload_text.size() / 2 + 4096);
-  }
+  auto payload_bytes = check_size_limits(request);
+  if (!payload_bytes) return std::unexpected(payload_bytes.error());
+
+  // One buffer serves twice: first for the payload's compact text, which the
+  // digests cover, then for the reply, which holds the run and is usually a
+  // little larger. Fresh memory of megabytes costs more to touch than to
+  // write, so it is touched once.
+  std::string buffer;
+  buffer.reserve(*payload_bytes + *payload_bytes / 4 + kReplyHeadroomBytes);
+  write_json(request.payload, buffer);
+  const std::string payload_sha256 = sha256_hex(buffer);
+  auto provenance = check_provenance(request.provenance, buffer, configured_import_hmac_key());
+  if (!provenance) return std::unexpected(provenance.error());
+  buffer.clear();
 
   const std::string_view schema = detect_schema(request.payload);
   const ImportAdapter& adapter = *find_adapter(schema);
@@ -132,7 +138,7 @@ Reply import_trace(ImportTraceRequest request) {
   auto run = adapter.parse(std::move(request.payload), request.source_name);
   if (!run) return std::unexpected(no_run);
 
-  JsonWriter w(reply);
+  JsonWriter w(buffer);
   w.begin_object();
   w.key("detected_schema");
   w.string(schema);
@@ -149,14 +155,14 @@ Reply import_trace(ImportTraceRequest request) {
   w.key("payload_sha256");
   w.string(payload_sha256);
   w.key("provenance_status");
-  w.string(provenance.status);
+  w.string(provenance->status);
   w.key("provenance_signer");
-  w.optional(provenance.signer, [&](const std::string& signer) { w.string(signer); });
+  w.optional(provenance->signer, [&](const std::string& signer) { w.string(signer); });
   w.key("run");
   w.raw("");  // places the separator; the run writer appends the value
-  write_native_run(*run, reply);
+  write_native_run(*run, buffer);
   w.end_object();
-  return reply;
+  return buffer;
 }
 
 void import_trace_command(CommandCall call) {
