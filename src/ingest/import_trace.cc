@@ -1,5 +1,7 @@
 #include "ingest/import_trace.h"
 
+#include "store/validation.h"
+
 #include <span>
 #include <string_view>
 #include <utility>
@@ -134,7 +136,7 @@ Reply import_trace(ImportTraceRequest request) {
   const std::string no_run = "Adapter " + std::string(adapter.name()) + " could not normalize the payload";
   auto step_count = adapter.step_count(request.payload);
   if (!step_count) return std::unexpected(no_run);
-  if (*step_count > kMaxImportedSteps) return std::unexpected("Run contains too many steps");
+  if (*step_count > kMaxRunSteps) return std::unexpected("Run contains too many steps");
   auto run = adapter.parse(std::move(request.payload), request.source_name);
   if (!run) return std::unexpected(no_run);
 

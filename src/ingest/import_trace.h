@@ -21,9 +21,6 @@ inline constexpr std::size_t kMaxSourceTextBytes = 262'144;
 inline constexpr std::size_t kMaxProvenanceSignerBytes = 128;
 inline constexpr std::size_t kMaxProvenanceAlgorithmBytes = 64;
 inline constexpr std::size_t kMaxProvenanceSignatureBytes = 512;
-// A run of more steps can be neither saved nor analysed, so the import
-// refuses it rather than answer with a reply nothing can use.
-inline constexpr std::size_t kMaxImportedSteps = 5'000;
 
 struct ImportTraceRequest {
   Json payload;  // JSON null is a present payload
