@@ -1,34 +1,21 @@
 #include "diagnosis/text.h"
 
-#include <unicode/bytestream.h>
-#include <unicode/casemap.h>
-
 #include <algorithm>
-#include <cstdint>
+
+#include "ingest/text_case.h"
 
 namespace quorvel {
 
-std::string lower_case(std::string_view text) {
-  std::string out(text);
-  lower_case_tail(out, 0);
-  return out;
-}
+std::string lower_case(std::string_view text) { return unicode_lower(text); }
 
 void lower_case_tail(std::string& text, std::size_t from) {
   // ASCII letters map one to one; the first other byte hands the whole tail
-  // to ICU, whose mapping of the letters already lowered is unchanged.
+  // to the Unicode mapping, which leaves the letters already lowered as they
+  // are.
   for (std::size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      std::string lowered;
-      lowered.reserve(text.size() - from);
-      icu::StringByteSink<std::string> sink(&lowered);
-      UErrorCode status = U_ZERO_ERROR;
-      // "" is the root locale: no language-specific mappings.
-      icu::CaseMap::utf8ToLower(
-          "", 0, icu::StringPiece(text.data() + from, static_cast<std::int32_t>(text.size() - from)), sink,
-          nullptr, status);
-      if (U_SUCCESS(status)) text.replace(from, std::string::npos, lowered);
+      text.replace(from, std::string::npos, unicode_lower(std::string_view(text).substr(from)));
       return;
     }
     if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
