@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "diagnosis/compare/compare_runs.h"
-#include "diagnosis/diagnose.h"
+#include "diagnosis/diagnosis.h"
 #include "diagnosis/text.h"
 #include "kelvane/files.h"
 #include "kelvane/fixture_run.h"

@@ -1,11 +1,11 @@
 #include "diagnosis/compare/recommendation.h"
 
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "diagnosis/compare/sentence.h"
 #include "diagnosis/text.h"
 #include "ingest/step_time.h"
 
@@ -201,11 +201,6 @@ const RootCauseRow* root_cause_row(std::string_view label) {
   return nullptr;
 }
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  const std::string_view patterns[] = {pattern};
-  return fill_texts(patterns, std::span<const std::string>(values.begin(), values.size())).front();
-}
-
 }  // namespace
 
 Recommendation build_compare_recommendation(const RootCauseComparison& comparison, const CompareStepStats& stats,
@@ -216,7 +211,7 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
       comparison.compared_root_cause ? comparison.compared_root_cause->label : std::string(kNoComparedRootCause);
   const std::string step_sentence =
       comparison.divergence_step_index
-          ? fill("The first meaningful divergence appears at step {}.", {std::to_string(*comparison.divergence_step_index)})
+          ? fill_sentence("The first meaningful divergence appears at step {}.", {std::to_string(*comparison.divergence_step_index)})
           : std::string("A meaningful divergence was detected between the two runs.");
   const bool compared_looks_good = contains_any(lower_case(c), kGoodWords);
   const bool primary_failed = contains(lower_case(comparison.divergence_label), kPrimaryFailedLabelWords) ||
@@ -236,16 +231,16 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
   }
 
   if (stats.status_mismatches > 0) {
-    r.estimated_impact.push_back(fill("{} aligned steps have different statuses between the two runs.",
+    r.estimated_impact.push_back(fill_sentence("{} aligned steps have different statuses between the two runs.",
                                       {std::to_string(stats.status_mismatches)}));
   }
   if (stats.type_mismatches > 0) {
-    r.estimated_impact.push_back(fill("{} aligned steps have different step types between the two runs.",
+    r.estimated_impact.push_back(fill_sentence("{} aligned steps have different step types between the two runs.",
                                       {std::to_string(stats.type_mismatches)}));
   }
   if (magnitude(performance_delta_ms) >= kLatencyThresholdMs) {
     r.estimated_impact.push_back(
-        fill("Total runtime differs by {} ms between the compared runs.", {std::to_string(performance_delta_ms)}));
+        fill_sentence("Total runtime differs by {} ms between the compared runs.", {std::to_string(performance_delta_ms)}));
     r.suggested_test_config.emplace_back(kLatencyThresholdSetting);
   }
   if (stats.compared_slower_steps > stats.compared_faster_steps) {
@@ -259,24 +254,24 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
     r.estimated_impact.emplace_back("Compared run resolved failure and completed successfully.");
   }
 
-  r.summary = resolved ? fill("{} The compared run completed successfully and appears to have resolved failure "
+  r.summary = resolved ? fill_sentence("{} The compared run completed successfully and appears to have resolved failure "
                               "present in the primary run. Primary diagnosis: {}. Compared diagnosis: {}. {}",
                               {comparison.explanation, p, c, step_sentence})
-                       : fill("{} Primary diagnosis: {}. Compared diagnosis: {}. {}",
+                       : fill_sentence("{} Primary diagnosis: {}. Compared diagnosis: {}. {}",
                               {comparison.explanation, p, c, step_sentence});
 
   r.secondary_issue_notes = {comparison.divergence_label, c};
   if (resolved) {
     r.secondary_issue_notes.emplace_back("resolved failure");
     r.secondary_issue_notes.emplace_back("completed successfully");
-    r.secondary_issue_notes.push_back(fill("removed issue: {}", {p}));
+    r.secondary_issue_notes.push_back(fill_sentence("removed issue: {}", {p}));
   }
 
   r.title = std::string(kTitle);
   r.severity = comparison.confidence == "high" || comparison.confidence == "medium" ? comparison.confidence
                                                                                     : std::string("low");
   if (resolved) {
-    r.estimated_impact.push_back(fill("Removed issue from primary path: {}", {p}));
+    r.estimated_impact.push_back(fill_sentence("Removed issue from primary path: {}", {p}));
     r.suggested_test_config.emplace_back("compare_against_successful_baseline=true");
   }
   return r;

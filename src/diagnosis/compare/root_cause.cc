@@ -1,12 +1,12 @@
 #include "diagnosis/compare/root_cause.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <span>
 #include <utility>
 #include <vector>
 
-#include "diagnosis/diagnose.h"
+#include "diagnosis/compare/sentence.h"
+#include "diagnosis/diagnosis.h"
 #include "diagnosis/step_helpers.h"
 #include "diagnosis/text.h"
 #include "ingest/step_time.h"
@@ -47,11 +47,6 @@ constexpr std::string_view kOutcomeSameStep = "Outcome divergence at same step";
 constexpr std::string_view kFinalStatus = "Different final run status";
 constexpr std::string_view kDifferentDiagnoses = "Runs ended with different outcomes";
 constexpr std::string_view kNoDivergence = "No major divergence detected";
-
-std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  const std::string_view patterns[] = {pattern};
-  return fill_texts(patterns, std::span<const std::string>(values.begin(), values.size())).front();
-}
 
 std::string or_unknown(const std::optional<std::string>& text) { return text.value_or("unknown"); }
 
@@ -103,19 +98,19 @@ std::optional<std::size_t> divergence_position(const NativeRun& a, const NativeR
 std::string execution_path_explanation(const std::string& index, const DiagnosisPair& d, const NativeRun& a,
                                        const NativeRun& b) {
   if (d.resolved) {
-    return fill(
+    return fill_sentence(
         "The runs took different kinds of steps at index {}, which suggests the compared run resolved the primary "
         "failure and completed successfully through a different path. Primary diagnosis: {}. Compared diagnosis: {}.",
         {index, d.primary_label, d.compared_label});
   }
   const std::int64_t gap = saturating_difference(total_duration(a), total_duration(b));
   if (d.both_healthy && magnitude(gap) >= kPathDurationGapMs) {
-    return fill(
+    return fill_sentence(
         "The runs took different kinds of steps at index {}, but both completed successfully. The compared run "
         "followed a different path and was {} by {} ms. Primary diagnosis: {}. Compared diagnosis: {}.",
         {index, gap < 0 ? "slower" : "faster", std::to_string(magnitude(gap)), d.primary_label, d.compared_label});
   }
-  return fill(
+  return fill_sentence(
       "The runs took different kinds of steps at index {}, which means the execution path changed. Primary "
       "diagnosis: {}. Compared diagnosis: {}.",
       {index, d.primary_label, d.compared_label});
@@ -131,7 +126,7 @@ void describe_step_divergence(RootCauseComparison& out, const NativeRun& a, cons
     const NativeStep& x = a.steps[i];
     out.divergence_label = kComparedEnded;
     out.divergence_phase = compare_step_phase(x.step_type);
-    out.explanation = fill("Run B has no matching step at index {} while Run A continues.", {index});
+    out.explanation = fill_sentence("Run B has no matching step at index {} while Run A continues.", {index});
     out.signals = {"Compared run has no matching step while primary continues."};
     out.primary_step_label = reference_label(x);
     return;
@@ -140,7 +135,7 @@ void describe_step_divergence(RootCauseComparison& out, const NativeRun& a, cons
     const NativeStep& y = b.steps[i];
     out.divergence_label = kPrimaryEnded;
     out.divergence_phase = compare_step_phase(y.step_type);
-    out.explanation = fill("Run A has no matching step at index {} while Run B continues.", {index});
+    out.explanation = fill_sentence("Run A has no matching step at index {} while Run B continues.", {index});
     out.signals = {"Primary run has no matching step while compared continues."};
     out.compared_step_label = reference_label(y);
     return;
@@ -153,8 +148,8 @@ void describe_step_divergence(RootCauseComparison& out, const NativeRun& a, cons
   if (trimmed_lower(x.step_type) != trimmed_lower(y.step_type)) {
     out.divergence_label = kExecutionPath;
     out.explanation = execution_path_explanation(index, d, a, b);
-    out.signals = {fill("Primary type: {}", {or_unknown(x.step_type)}),
-                   fill("Compared type: {}", {or_unknown(y.step_type)})};
+    out.signals = {fill_sentence("Primary type: {}", {or_unknown(x.step_type)}),
+                   fill_sentence("Compared type: {}", {or_unknown(y.step_type)})};
     return;
   }
   const bool primary_succeeded = is_success_status(x.status);
@@ -165,17 +160,17 @@ void describe_step_divergence(RootCauseComparison& out, const NativeRun& a, cons
   const std::string as = or_unknown(x.status);
   const std::string bs = or_unknown(y.status);
   if (out.divergence_label == kPrimaryFailed && d.resolved) {
-    out.explanation = fill(
+    out.explanation = fill_sentence(
         "The runs reached the same step type at index {} but ended with different outcomes ({} vs {}). The compared "
         "run resolved the primary failure and completed successfully. Primary diagnosis: {}. Compared diagnosis: {}.",
         {index, as, bs, d.primary_label, d.compared_label});
   } else {
-    out.explanation = fill(
+    out.explanation = fill_sentence(
         "The runs reached the same step type at index {} but ended with different outcomes ({} vs {}). Primary "
         "diagnosis: {}. Compared diagnosis: {}.",
         {index, as, bs, d.primary_label, d.compared_label});
   }
-  out.signals = {fill("Primary status: {}", {as}), fill("Compared status: {}", {bs})};
+  out.signals = {fill_sentence("Primary status: {}", {as}), fill_sentence("Compared status: {}", {bs})};
 }
 
 // Fills the divergence fields for runs whose steps all agree.
@@ -186,8 +181,8 @@ void describe_run_divergence(RootCauseComparison& out, const NativeRun& a, const
     const std::string bs = or_unknown(b.status);
     out.divergence_label = kFinalStatus;
     out.divergence_phase = kPhaseOutput;
-    out.explanation = fill("The runs complete with different final statuses ({} vs {}).", {as, bs});
-    out.signals = {fill("Primary final status: {}", {as}), fill("Compared final status: {}", {bs})};
+    out.explanation = fill_sentence("The runs complete with different final statuses ({} vs {}).", {as, bs});
+    out.signals = {fill_sentence("Primary final status: {}", {as}), fill_sentence("Compared final status: {}", {bs})};
     return;
   }
   const std::optional<RootCause>& p = out.primary_root_cause;
@@ -196,7 +191,7 @@ void describe_run_divergence(RootCauseComparison& out, const NativeRun& a, const
     out.divergence_label = kDifferentDiagnoses;
     out.divergence_phase = p->phase.value_or(std::string(kPhaseOther));
     out.explanation = "No earlier structural split was found, but the runs ended with different diagnosis patterns.";
-    out.signals = {fill("Primary diagnosis: {}", {p->label}), fill("Compared diagnosis: {}", {q->label})};
+    out.signals = {fill_sentence("Primary diagnosis: {}", {p->label}), fill_sentence("Compared diagnosis: {}", {q->label})};
     out.divergence_step_index = p->failed_step_index ? p->failed_step_index : q->failed_step_index;
     out.primary_step_label = p->failed_step_label;
     out.compared_step_label = q->failed_step_label;
