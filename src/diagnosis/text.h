@@ -18,11 +18,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+#include "ingest/utf8.h"  // trim_white_space
 
-// `text` without its leading and trailing White_Space characters; a view into
-// `text`.
-[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+namespace quorvel {
 
 // The full Unicode lower-case mapping of `text`.
 [[nodiscard]] std::string lower_case(std::string_view text);
