@@ -38,8 +38,18 @@ constexpr std::string_view kHealthyWords[] = {"healthy", "recovered"};
 // Runs whose durations differ by less than this are "broadly as fast".
 constexpr std::uint64_t kPathDurationGapMs = 1000;
 
-constexpr std::string_view kComparedEnded = "Compared run ended earlier";
-constexpr std::string_view kPrimaryEnded = "Primary run ended earlier";
+// The two kinds in which one run has no step where the other continues.
+struct EndedKind {
+  std::string_view label;
+  std::string_view explanation;
+  std::string_view signal;
+};
+constexpr EndedKind kComparedEnded = {"Compared run ended earlier",
+                                      "Run B has no matching step at index {} while Run A continues.",
+                                      "Compared run has no matching step while primary continues."};
+constexpr EndedKind kPrimaryEnded = {"Primary run ended earlier",
+                                     "Run A has no matching step at index {} while Run B continues.",
+                                     "Primary run has no matching step while compared continues."};
 constexpr std::string_view kExecutionPath = "Execution path divergence";
 constexpr std::string_view kComparedFailed = "Outcome divergence: compared failed where primary succeeded";
 constexpr std::string_view kPrimaryFailed = "Outcome divergence: primary failed where compared succeeded";
@@ -122,22 +132,16 @@ void describe_step_divergence(RootCauseComparison& out, const NativeRun& a, cons
   const std::string index = std::to_string(i);
   out.divergence_step_index = static_cast<std::int64_t>(i);
   out.confidence = "high";
-  if (i >= b.steps.size()) {
-    const NativeStep& x = a.steps[i];
-    out.divergence_label = kComparedEnded;
-    out.divergence_phase = compare_step_phase(x.step_type);
-    out.explanation = fill_sentence("Run B has no matching step at index {} while Run A continues.", {index});
-    out.signals = {"Compared run has no matching step while primary continues."};
-    out.primary_step_label = reference_label(x);
-    return;
-  }
-  if (i >= a.steps.size()) {
-    const NativeStep& y = b.steps[i];
-    out.divergence_label = kPrimaryEnded;
-    out.divergence_phase = compare_step_phase(y.step_type);
-    out.explanation = fill_sentence("Run A has no matching step at index {} while Run B continues.", {index});
-    out.signals = {"Primary run has no matching step while compared continues."};
-    out.compared_step_label = reference_label(y);
+  if (i >= a.steps.size() || i >= b.steps.size()) {
+    // One run has no step i: the divergence is the other run's step.
+    const bool compared_ended = i >= b.steps.size();
+    const EndedKind& kind = compared_ended ? kComparedEnded : kPrimaryEnded;
+    const NativeStep& continuing = compared_ended ? a.steps[i] : b.steps[i];
+    out.divergence_label = kind.label;
+    out.divergence_phase = compare_step_phase(continuing.step_type);
+    out.explanation = fill_sentence(kind.explanation, {index});
+    out.signals = {std::string(kind.signal)};
+    (compared_ended ? out.primary_step_label : out.compared_step_label) = reference_label(continuing);
     return;
   }
   const NativeStep& x = a.steps[i];
