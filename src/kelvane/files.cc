@@ -27,15 +27,14 @@ std::expected<Json, std::string> read_json_file(const std::filesystem::path& pat
 }
 
 std::expected<std::filesystem::path, std::string> fixture_path(const std::filesystem::path& folder,
-                                                              std::string_view name) {
+                                                               std::string_view name) {
   const std::filesystem::path relative(name);
   bool leaves_folder = relative.has_root_name() || relative.has_root_directory();
   for (const std::filesystem::path& part : relative) {
     if (part == "..") leaves_folder = true;
   }
   if (leaves_folder) {
-    return std::unexpected(
-        own_message("fixture name must be a path inside the fixtures folder: " + std::string(name)));
+    return std::unexpected(own_message("fixture name must be a path inside the fixtures folder: " + std::string(name)));
   }
   return folder / relative;
 }

@@ -120,7 +120,9 @@ Json single_actual_result(const RunDiagnosis& diagnosis) {
   Json root_cause = {{"label", primary ? Json(primary->label) : Json(nullptr)},
                      {"explanation", primary ? optional_text(primary->explanation) : Json(nullptr)}};
   Json actions = diagnosis.recommendation ? text_list(diagnosis.recommendation->recommended_actions) : Json::array();
-  return Json{{"primary", {{"root_cause", std::move(root_cause)}, {"recommendations", {{"recommendedActions", std::move(actions)}}}}}};
+  return Json{
+      {"primary",
+       {{"root_cause", std::move(root_cause)}, {"recommendations", {{"recommendedActions", std::move(actions)}}}}}};
 }
 
 Json compare_actual_result(const RunComparison& comparison) {
@@ -137,7 +139,8 @@ Json compare_actual_result(const RunComparison& comparison) {
   return Json{
       {"primary",
        {{"root_cause",
-         {{"label", p ? Json(p->label) : Json(nullptr)}, {"explanation", p ? optional_text(p->explanation) : Json(nullptr)}}}}},
+         {{"label", p ? Json(p->label) : Json(nullptr)},
+          {"explanation", p ? optional_text(p->explanation) : Json(nullptr)}}}}},
       {"compare", {{"root_cause", {{"label", q ? Json(q->label) : Json(nullptr)}}}}},
       {"comparison",
        {{"summary", m.summary ? Json(*m.summary) : Json(x.explanation)},

@@ -30,11 +30,11 @@ RunComparison compare_runs(const NativeRun& primary, const NativeRun& compared) 
   RunComparison result;
   result.diagnosis = compare_root_causes(primary, compared);
   result.primary_difference = PrimaryDifference{result.diagnosis.divergence_label,
-                                                result.diagnosis.divergence_step_index,
-                                                result.diagnosis.explanation};
-  result.performance_delta_ms = saturating_difference(summed_step_time(compared.steps), summed_step_time(primary.steps));
-  result.recommendation =
-      build_compare_recommendation(result.diagnosis, compare_step_stats(primary, compared), result.performance_delta_ms);
+                                                result.diagnosis.divergence_step_index, result.diagnosis.explanation};
+  result.performance_delta_ms =
+      saturating_difference(summed_step_time(compared.steps), summed_step_time(primary.steps));
+  result.recommendation = build_compare_recommendation(result.diagnosis, compare_step_stats(primary, compared),
+                                                       result.performance_delta_ms);
   return result;
 }
 

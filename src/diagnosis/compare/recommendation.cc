@@ -209,10 +209,10 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
   const std::string p = primary ? primary->label : std::string(kNoPrimaryRootCause);
   const std::string c =
       comparison.compared_root_cause ? comparison.compared_root_cause->label : std::string(kNoComparedRootCause);
-  const std::string step_sentence =
-      comparison.divergence_step_index
-          ? fill_sentence("The first meaningful divergence appears at step {}.", {std::to_string(*comparison.divergence_step_index)})
-          : std::string("A meaningful divergence was detected between the two runs.");
+  const std::string step_sentence = comparison.divergence_step_index
+                                        ? fill_sentence("The first meaningful divergence appears at step {}.",
+                                                        {std::to_string(*comparison.divergence_step_index)})
+                                        : std::string("A meaningful divergence was detected between the two runs.");
   const bool compared_looks_good = contains_any(lower_case(c), kGoodWords);
   const bool primary_failed = contains(lower_case(comparison.divergence_label), kPrimaryFailedLabelWords) ||
                               (primary && !contains(lower_case(primary->label), "healthy"));
@@ -232,15 +232,15 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
 
   if (stats.status_mismatches > 0) {
     r.estimated_impact.push_back(fill_sentence("{} aligned steps have different statuses between the two runs.",
-                                      {std::to_string(stats.status_mismatches)}));
+                                               {std::to_string(stats.status_mismatches)}));
   }
   if (stats.type_mismatches > 0) {
     r.estimated_impact.push_back(fill_sentence("{} aligned steps have different step types between the two runs.",
-                                      {std::to_string(stats.type_mismatches)}));
+                                               {std::to_string(stats.type_mismatches)}));
   }
   if (magnitude(performance_delta_ms) >= kLatencyThresholdMs) {
-    r.estimated_impact.push_back(
-        fill_sentence("Total runtime differs by {} ms between the compared runs.", {std::to_string(performance_delta_ms)}));
+    r.estimated_impact.push_back(fill_sentence("Total runtime differs by {} ms between the compared runs.",
+                                               {std::to_string(performance_delta_ms)}));
     r.suggested_test_config.emplace_back(kLatencyThresholdSetting);
   }
   if (stats.compared_slower_steps > stats.compared_faster_steps) {
@@ -254,11 +254,12 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
     r.estimated_impact.emplace_back("Compared run resolved failure and completed successfully.");
   }
 
-  r.summary = resolved ? fill_sentence("{} The compared run completed successfully and appears to have resolved failure "
-                              "present in the primary run. Primary diagnosis: {}. Compared diagnosis: {}. {}",
-                              {comparison.explanation, p, c, step_sentence})
+  r.summary = resolved ? fill_sentence(
+                             "{} The compared run completed successfully and appears to have resolved failure "
+                             "present in the primary run. Primary diagnosis: {}. Compared diagnosis: {}. {}",
+                             {comparison.explanation, p, c, step_sentence})
                        : fill_sentence("{} Primary diagnosis: {}. Compared diagnosis: {}. {}",
-                              {comparison.explanation, p, c, step_sentence});
+                                       {comparison.explanation, p, c, step_sentence});
 
   r.secondary_issue_notes = {comparison.divergence_label, c};
   if (resolved) {
@@ -268,8 +269,8 @@ Recommendation build_compare_recommendation(const RootCauseComparison& compariso
   }
 
   r.title = std::string(kTitle);
-  r.severity = comparison.confidence == "high" || comparison.confidence == "medium" ? comparison.confidence
-                                                                                    : std::string("low");
+  r.severity =
+      comparison.confidence == "high" || comparison.confidence == "medium" ? comparison.confidence : std::string("low");
   if (resolved) {
     r.estimated_impact.push_back(fill_sentence("Removed issue from primary path: {}", {p}));
     r.suggested_test_config.emplace_back("compare_against_successful_baseline=true");

@@ -97,7 +97,8 @@ std::optional<std::size_t> divergence_position(const NativeRun& a, const NativeR
   for (std::size_t i = 0; i < aligned; ++i) {
     const NativeStep& x = a.steps[i];
     const NativeStep& y = b.steps[i];
-    if (trimmed_lower(x.step_type) != trimmed_lower(y.step_type) || trimmed_lower(x.status) != trimmed_lower(y.status)) {
+    if (trimmed_lower(x.step_type) != trimmed_lower(y.step_type) ||
+        trimmed_lower(x.status) != trimmed_lower(y.status)) {
       return i;
     }
   }
@@ -195,7 +196,8 @@ void describe_run_divergence(RootCauseComparison& out, const NativeRun& a, const
     out.divergence_label = kDifferentDiagnoses;
     out.divergence_phase = p->phase.value_or(std::string(kPhaseOther));
     out.explanation = "No earlier structural split was found, but the runs ended with different diagnosis patterns.";
-    out.signals = {fill_sentence("Primary diagnosis: {}", {p->label}), fill_sentence("Compared diagnosis: {}", {q->label})};
+    out.signals = {fill_sentence("Primary diagnosis: {}", {p->label}),
+                   fill_sentence("Compared diagnosis: {}", {q->label})};
     out.divergence_step_index = p->failed_step_index ? p->failed_step_index : q->failed_step_index;
     out.primary_step_label = p->failed_step_label;
     out.compared_step_label = q->failed_step_label;
