@@ -5,15 +5,11 @@
 #include <optional>
 
 #include "ingest/step_time.h"
+#include "kelvane/json_members.h"
 #include "kelvane/messages.h"
 
 namespace quorvel::kelvane {
 namespace {
-
-std::optional<std::string> text_of(const Json& v) {
-  if (!v.is_string()) return std::nullopt;
-  return v.get<std::string>();
-}
 
 // Any JSON value, null included: a present null becomes the value itself.
 std::optional<Json> value_of(const Json& v) { return v; }
@@ -39,12 +35,12 @@ struct StepKey {
 constexpr StepKey kStepKeys[] = {
     {"id", [](const Json& v, NativeStep& s) { s.id = value_of(v); }},
     {"step_index", [](const Json& v, NativeStep& s) { s.step_index = signed_index_of(v); }},
-    {"step_type", [](const Json& v, NativeStep& s) { s.step_type = text_of(v); }},
-    {"display_name", [](const Json& v, NativeStep& s) { s.display_name = text_of(v); }},
-    {"summary", [](const Json& v, NativeStep& s) { s.summary = text_of(v); }},
-    {"status", [](const Json& v, NativeStep& s) { s.status = text_of(v); }},
+    {"step_type", [](const Json& v, NativeStep& s) { s.step_type = text_value(v); }},
+    {"display_name", [](const Json& v, NativeStep& s) { s.display_name = text_value(v); }},
+    {"summary", [](const Json& v, NativeStep& s) { s.summary = text_value(v); }},
+    {"status", [](const Json& v, NativeStep& s) { s.status = text_value(v); }},
     {"duration_ms", [](const Json& v, NativeStep& s) { s.duration_ms = duration_of(v); }},
-    {"error_message", [](const Json& v, NativeStep& s) { s.error_message = text_of(v); }},
+    {"error_message", [](const Json& v, NativeStep& s) { s.error_message = text_value(v); }},
     {"raw_input", [](const Json& v, NativeStep& s) { s.raw_input = value_of(v); }},
     {"raw_output", [](const Json& v, NativeStep& s) { s.raw_output = value_of(v); }},
     {"metadata", [](const Json& v, NativeStep& s) { s.metadata = value_of(v); }},
@@ -60,31 +56,26 @@ NativeStep read_step(const Json& element) {
   return step;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 std::expected<NativeRun, std::string> load_fixture_run(std::string_view name, const Json& fixture) {
-  const Json* run_fields = fixture.is_object() ? member(fixture, "run") : nullptr;
+  const Json* run_fields = find_member(fixture, "run");
   if (run_fields == nullptr || !run_fields->is_object()) {
     return std::unexpected(own_message("fixture.run missing"));
   }
-  const Json* steps = member(fixture, "steps");
+  const Json* steps = find_member(fixture, "steps");
   if (steps == nullptr || !steps->is_array()) return std::unexpected(own_message("fixture.steps missing"));
 
   NativeRun run;
   run.id = Json(std::string(name));
-  if (const Json* v = member(*run_fields, "status")) run.status = text_of(*v);
-  if (const Json* v = member(*run_fields, "title")) run.title = text_of(*v);
+  if (const Json* v = find_member(*run_fields, "status")) run.status = text_value(*v);
+  if (const Json* v = find_member(*run_fields, "title")) run.title = text_value(*v);
   // diagnostic_summary wins whenever the key is there, even when it holds no
   // text; failure_reason is only the fallback for a missing key.
-  if (const Json* v = member(*run_fields, "diagnostic_summary")) {
-    run.summary = text_of(*v);
-  } else if (const Json* v = member(*run_fields, "failure_reason")) {
-    run.summary = text_of(*v);
+  if (const Json* v = find_member(*run_fields, "diagnostic_summary")) {
+    run.summary = text_value(*v);
+  } else if (const Json* v = find_member(*run_fields, "failure_reason")) {
+    run.summary = text_value(*v);
   }
 
   run.steps.reserve(steps->size());
@@ -92,7 +83,7 @@ std::expected<NativeRun, std::string> load_fixture_run(std::string_view name, co
 
   RunMetrics metrics;
   metrics.total_duration_ms = summed_step_time(run.steps);
-  if (const Json* v = member(*run_fields, "total_cost"); v != nullptr && v->is_number()) {
+  if (const Json* v = find_member(*run_fields, "total_cost"); v != nullptr && v->is_number()) {
     metrics.estimated_cost = v->get<double>();
   }
   run.metrics = metrics;

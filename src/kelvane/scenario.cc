@@ -8,6 +8,7 @@
 #include "diagnosis/text.h"
 #include "kelvane/files.h"
 #include "kelvane/fixture_run.h"
+#include "kelvane/json_members.h"
 #include "kelvane/messages.h"
 
 namespace quorvel::kelvane {
@@ -27,18 +28,6 @@ constexpr CheckKind kCheckKinds[] = {
 // Failures at these paths make the row a mismatch rather than a tuning case.
 constexpr std::string_view kLabelPaths[] = {"primary.root_cause.label", "compare.root_cause.label"};
 
-const Json* member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find(key);
-  return it == value.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> text_member(const Json& value, std::string_view key) {
-  const Json* m = member(value, key);
-  if (m == nullptr || !m->is_string()) return std::nullopt;
-  return m->get<std::string>();
-}
-
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 Json text_list(const std::vector<std::string>& texts) {
@@ -55,7 +44,7 @@ std::expected<Json, std::string> read_fixture(const std::filesystem::path& folde
 
 bool any_keyword_in(const Json& keywords, std::string_view lowered_text) {
   for (const Json& keyword : keywords) {
-    if (keyword.is_string() && contains(lowered_text, lower_case(keyword.get<std::string>()))) return true;
+    if (keyword.is_string() && contains(lowered_text, lower_case(keyword.get_ref<const std::string&>()))) return true;
   }
   return false;
 }
@@ -107,7 +96,7 @@ std::string text_at_path(const Json& document, std::string_view path) {
   while (true) {
     const std::size_t dot = path.find('.', start);
     const std::string_view segment = path.substr(start, dot == std::string_view::npos ? dot : dot - start);
-    current = member(*current, segment);
+    current = find_member(*current, segment);
     if (current == nullptr) return "";
     if (dot == std::string_view::npos) break;
     start = dot + 1;
@@ -157,8 +146,8 @@ CheckOutcome evaluate_checks(const Json& checks, const Json& actual) {
   if (checks.is_object()) {
     for (std::string_view path : kCheckPaths) {
       for (const CheckKind& kind : kCheckKinds) {
-        const Json* lists = member(checks, kind.key);
-        const Json* keywords = lists == nullptr ? nullptr : member(*lists, path);
+        const Json* lists = find_member(checks, kind.key);
+        const Json* keywords = lists == nullptr ? nullptr : find_member(*lists, path);
         if (keywords == nullptr || !keywords->is_array()) continue;
         const bool hit = any_keyword_in(*keywords, lower_case(text_at_path(actual, path)));
         any_recorded = true;
@@ -183,7 +172,7 @@ std::expected<ChecklistRow, std::string> evaluate_scenario(const Json& scenario,
   ChecklistRow row;
   row.name = text_member(scenario, "name").value_or("unknown");
   row.mode = text_member(scenario, "mode").value_or("single");
-  const Json* intent = member(scenario, "intent");
+  const Json* intent = find_member(scenario, "intent");
   row.expected = (intent ? text_member(*intent, "primary_should_be") : std::nullopt).value_or("unknown");
   const bool compare_mode = row.mode == "compare";
 
@@ -213,7 +202,7 @@ std::expected<ChecklistRow, std::string> evaluate_scenario(const Json& scenario,
     actual = single_actual_result(diagnose_run(std::move(request)));
   }
 
-  const Json* checks = member(scenario, "checks");
+  const Json* checks = find_member(scenario, "checks");
   CheckOutcome outcome = evaluate_checks(checks ? *checks : Json::object(), actual);
   row.status = std::move(outcome.status);
   row.notes = std::move(outcome.notes);
