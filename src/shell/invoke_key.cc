@@ -1,5 +1,9 @@
 #include "shell/invoke_key.h"
 
+#include <array>
+
+#include "platform/platform.h"
+
 namespace quorvel {
 namespace {
 
@@ -24,6 +28,14 @@ std::string z85_encode(std::span<const std::uint8_t> bytes) {
     out.append(group, 5);
   }
   return out;
+}
+
+std::expected<std::string, std::string> draw_invoke_key() {
+  std::array<std::uint8_t, kInvokeKeyBytes> bytes{};
+  if (auto filled = platform::fill_random(std::as_writable_bytes(std::span(bytes))); !filled) {
+    return std::unexpected(filled.error());
+  }
+  return z85_encode(bytes);
 }
 
 bool invoke_key_matches(std::string_view expected, std::string_view given) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ inline constexpr std::size_t kInvokeKeyBytes = 16;
 // four bytes, read big-endian, gives five characters, most significant first.
 // Returns an empty text when the length is not a multiple of four.
 [[nodiscard]] std::string z85_encode(std::span<const std::uint8_t> bytes);
+
+// A fresh key: kInvokeKeyBytes from the system's random source in Z85. Fails
+// only when the random source does.
+[[nodiscard]] std::expected<std::string, std::string> draw_invoke_key();
 
 // True when `given` is exactly `expected`. Takes the same time for every
 // `given` of the expected length, so the comparison reveals no prefix.

@@ -14,9 +14,6 @@ std::optional<std::string_view> page_uri_path(std::string_view uri) {
 
 std::string page_uri(std::string_view key) { return std::string(kPageOrigin) + std::string(key); }
 
-bool frame_may_navigate(std::string_view uri, bool main_frame) {
-  if (is_page_uri(uri)) return true;
-  return !main_frame && (uri == "about:blank" || uri == "about:srcdoc");
-}
+bool frame_may_navigate(std::string_view uri) { return is_page_uri(uri); }
 
 }  // namespace quorvel

@@ -24,10 +24,9 @@ inline constexpr std::string_view kPageOrigin = "quorvel://localhost";
 // The URI the window opens for the page key `key`.
 [[nodiscard]] std::string page_uri(std::string_view key);
 
-// Whether a frame may go to `uri`: the main frame only within the page
-// origin; a sub-frame also to the empty documents "about:blank" and
-// "about:srcdoc". Every other navigation (a dropped file, a link to another
-// site) is refused.
-[[nodiscard]] bool frame_may_navigate(std::string_view uri, bool main_frame);
+// Whether a frame of the window may go to `uri`: only within the page origin.
+// Every other navigation (a dropped file, a link to another site, a form
+// sent elsewhere) is refused.
+[[nodiscard]] bool frame_may_navigate(std::string_view uri);
 
 }  // namespace quorvel

@@ -80,25 +80,22 @@ TEST(PageAssetsTest, DecompressionRefusesDamagedStreams) {
 TEST(OriginTest, FramesStayOnThePageOrigin) {
   struct Case {
     const char* uri;
-    bool main_frame;
     bool allowed;
   };
   const Case cases[] = {
-      {"quorvel://localhost/index.html", true, true},
-      {"quorvel://localhost/", true, true},
-      {"quorvel://localhost", true, false},
-      {"quorvel://localhost.evil/index.html", true, false},
-      {"quorvel://localhost@evil/index.html", true, false},
-      {"file:///home/user/trace.json", true, false},  // a dropped file
-      {"https://example.com/", true, false},
-      {"about:blank", true, false},
-      {"about:blank", false, true},
-      {"https://example.com/", false, false},
-      {"data:text/html,hi", false, false},
+      {"quorvel://localhost/index.html", true},
+      {"quorvel://localhost/", true},
+      {"quorvel://localhost", false},
+      {"quorvel://localhost.evil/index.html", false},
+      {"quorvel://localhost@evil/index.html", false},
+      {"file:///home/user/trace.json", false},  // a dropped file
+      {"https://example.com/", false},
+      {"about:blank", false},
+      {"data:text/html,hi", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
-    EXPECT_EQ(frame_may_navigate(c.uri, c.main_frame), c.allowed);
+    EXPECT_EQ(frame_may_navigate(c.uri), c.allowed);
   }
 }
 

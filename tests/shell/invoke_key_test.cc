@@ -30,6 +30,15 @@ TEST(Z85Test, SixteenBytesGiveTwentyCharacters) {
   EXPECT_EQ(z85_encode(bytes).size(), 20u);
 }
 
+TEST(InvokeKeyTest, EachDrawGivesANewTwentyCharacterKey) {
+  auto first = draw_invoke_key();
+  auto second = draw_invoke_key();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size(), 20u);
+  EXPECT_NE(*first, *second);
+  EXPECT_FALSE(invoke_key_matches(*first, *second));
+}
+
 TEST(InvokeKeyTest, OnlyTheExactKeyMatches) {
   struct Case {
     const char* expected;
