@@ -16,10 +16,19 @@ constexpr std::string_view kTail = R"JS(];
   if (!channel || window.__quorvelShell) return;
   const post = channel.postMessage.bind(channel);
 
-  const toBody = (args) => {
-    if (args instanceof ArrayBuffer) return new Uint8Array(args);
-    if (ArrayBuffer.isView(args)) return new Uint8Array(args.buffer, args.byteOffset, args.byteLength);
-    return JSON.stringify(args === undefined ? {} : args);
+  // Raw bytes travel as base64: the message channel carries texts intact.
+  const base64 = (bytes) => {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+  const withBody = (message, args) => {
+    if (args instanceof ArrayBuffer) message.raw = base64(new Uint8Array(args));
+    else if (ArrayBuffer.isView(args)) message.raw = base64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    else message.body = JSON.stringify(args === undefined ? {} : args);
+    return message;
   };
   const toHeaders = (options) => {
     const out = {};
@@ -35,7 +44,7 @@ constexpr std::string_view kTail = R"JS(];
   function invoke(cmd, args = {}, options) {
     let message;
     try {
-      message = { meta: JSON.stringify({ cmd: String(cmd), key, headers: toHeaders(options) }), body: toBody(args) };
+      message = withBody({ meta: JSON.stringify({ cmd: String(cmd), key, headers: toHeaders(options) }) }, args);
     } catch (error) {
       return Promise.reject(error);
     }

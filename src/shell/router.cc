@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/invoke_key.h"
+#include "store/crypto.h"
 
 namespace quorvel {
 namespace {
@@ -31,8 +32,7 @@ const std::string* find_header(const CallHeaders& headers, std::string_view name
   return it == headers.end() ? nullptr : &it->second;
 }
 
-std::expected<IncomingCall, std::string> decode_ipc_message(std::string_view meta,
-                                                            std::variant<std::string, RawPayload> body) {
+std::expected<IncomingCall, std::string> decode_ipc_message(std::string_view meta, IpcBody body) {
   auto parsed = parse_json(meta);
   if (!parsed) return malformed(parsed.error());
   const Json& fields = *parsed;
@@ -50,10 +50,12 @@ std::expected<IncomingCall, std::string> decode_ipc_message(std::string_view met
     if (!read) return std::unexpected(read.error());
     call.headers = std::move(*read);
   }
-  if (auto* raw = std::get_if<RawPayload>(&body)) {
-    call.payload = std::move(*raw);
+  if (body.kind == IpcBody::Kind::kBase64Bytes) {
+    auto bytes = base64_decode(body.text);
+    if (!bytes) return malformed(bytes.error());
+    call.payload = RawPayload{std::string(bytes->begin(), bytes->end())};
   } else {
-    auto payload = parse_json(std::get<std::string>(body));
+    auto payload = parse_json(body.text);
     if (!payload) return malformed(payload.error());
     call.payload = std::move(*payload);
   }

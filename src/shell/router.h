@@ -30,11 +30,18 @@ struct IncomingCall {
   CallHeaders headers;
 };
 
+// The body of a call: the argument object as JSON text, or raw bytes in
+// standard base64.
+struct IpcBody {
+  enum class Kind { kJson, kBase64Bytes };
+  Kind kind = Kind::kJson;
+  std::string text;
+};
+
 // The call's text fields travel as one JSON object `meta`
-// ({"cmd":..., "key":..., "headers":{name: text}}); the body is the argument
-// object as JSON text, or raw bytes. Fails with "Malformed command call: {}".
-[[nodiscard]] std::expected<IncomingCall, std::string> decode_ipc_message(
-    std::string_view meta, std::variant<std::string, RawPayload> body);
+// ({"cmd":..., "key":..., "headers":{name: text}}) beside its body. Fails
+// with "Malformed command call: {}".
+[[nodiscard]] std::expected<IncomingCall, std::string> decode_ipc_message(std::string_view meta, IpcBody body);
 
 // What the page's bridge receives for a reply: {"ok":true,"value":V} or
 // {"ok":false,"error":"message"}.

@@ -103,14 +103,14 @@ TEST_F(RouterTest, PluginsSeeTheCallsHeaders) {
 
 TEST(DecodeIpcMessageTest, ReadsNameKeyHeadersAndBody) {
   auto call = decode_ipc_message(R"({"cmd":"plugin:fs|write_text_file","key":"k","headers":{"path":"%2Ftmp"}})",
-                                 RawPayload{"text"});
+                                 IpcBody{IpcBody::Kind::kBase64Bytes, "dGV4dA=="});
   ASSERT_TRUE(call) << call.error();
   EXPECT_EQ(call->command, "plugin:fs|write_text_file");
   EXPECT_EQ(call->key, "k");
   EXPECT_EQ(call->headers, (CallHeaders{{"path", "%2Ftmp"}}));
   EXPECT_EQ(std::get<RawPayload>(call->payload).bytes, "text");
 
-  auto json = decode_ipc_message(R"({"cmd":"get_run_detail","key":"k"})", std::string(R"({"runId":7})"));
+  auto json = decode_ipc_message(R"({"cmd":"get_run_detail","key":"k"})", IpcBody{IpcBody::Kind::kJson, R"({"runId":7})"});
   ASSERT_TRUE(json) << json.error();
   EXPECT_TRUE(json->headers.empty());
   EXPECT_EQ(std::get<Json>(json->payload).at("runId").get<std::uint64_t>(), 7u);
@@ -119,21 +119,23 @@ TEST(DecodeIpcMessageTest, ReadsNameKeyHeadersAndBody) {
 TEST(DecodeIpcMessageTest, RefusesMalformedCalls) {
   struct Case {
     const char* meta;
-    const char* body;
+    IpcBody body;
     const char* error;
   };
+  const IpcBody empty{IpcBody::Kind::kJson, "{}"};
   const Case cases[] = {
-      {"[]", "{}", "Malformed command call: expected an object"},
-      {R"({"key":"k"})", "{}", "Malformed command call: missing command name"},
-      {R"({"cmd":"x"})", "{}", "Malformed command call: missing invoke key"},
-      {R"({"cmd":1,"key":"k"})", "{}", "Malformed command call: missing command name"},
-      {R"({"cmd":"x","key":"k","headers":{"a":1}})", "{}", "Malformed command call: header a must be a text"},
-      {R"({"cmd":"x","key":"k","headers":"a"})", "{}", "Malformed command call: headers must be an object"},
-      {R"({"cmd":"x","key":"k"})", "{", "Malformed command call: "},
+      {"[]", empty, "Malformed command call: expected an object"},
+      {R"({"key":"k"})", empty, "Malformed command call: missing command name"},
+      {R"({"cmd":"x"})", empty, "Malformed command call: missing invoke key"},
+      {R"({"cmd":1,"key":"k"})", empty, "Malformed command call: missing command name"},
+      {R"({"cmd":"x","key":"k","headers":{"a":1}})", empty, "Malformed command call: header a must be a text"},
+      {R"({"cmd":"x","key":"k","headers":"a"})", empty, "Malformed command call: headers must be an object"},
+      {R"({"cmd":"x","key":"k"})", {IpcBody::Kind::kJson, "{"}, "Malformed command call: "},
+      {R"({"cmd":"x","key":"k"})", {IpcBody::Kind::kBase64Bytes, "dGV4dA="}, "Malformed command call: Invalid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.meta);
-    auto call = decode_ipc_message(c.meta, std::string(c.body));
+    auto call = decode_ipc_message(c.meta, c.body);
     ASSERT_FALSE(call);
     EXPECT_TRUE(call.error().starts_with(c.error)) << call.error();
   }

@@ -106,28 +106,25 @@ std::string take_string(gchar* text) {
   return out;
 }
 
-// The call's body: the argument object as JSON text, or raw bytes.
-std::variant<std::string, quorvel::RawPayload> read_body(JSCValue* message) {
-  JSCValue* body = jsc_value_object_get_property(message, "body");
-  std::variant<std::string, quorvel::RawPayload> out = std::string("{}");
-  if (jsc_value_is_typed_array(body)) {
-    gsize length = 0;
-    auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(body, &length));
-    out = quorvel::RawPayload{std::string(data ? data : "", data ? length : 0)};
-  } else if (jsc_value_is_string(body)) {
-    out = take_string(jsc_value_to_string(body));
-  }
-  g_object_unref(body);
+// A text member of the posted message, or nullopt.
+std::optional<std::string> text_member(JSCValue* message, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(message, name);
+  std::optional<std::string> out;
+  if (jsc_value_is_string(value)) out = take_string(jsc_value_to_string(value));
+  g_object_unref(value);
   return out;
 }
 
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   quorvel::Responder responder = responder_for(reply, jsc_value_get_context(message));
-  JSCValue* meta_value = jsc_value_object_get_property(message, "meta");
-  std::string meta = jsc_value_is_string(meta_value) ? take_string(jsc_value_to_string(meta_value)) : "";
-  g_object_unref(meta_value);
-  auto call = quorvel::decode_ipc_message(meta, read_body(message));
+  // Script messages carry texts faithfully but not byte arrays, so the bridge
+  // sends raw bytes as base64.
+  std::optional<std::string> raw = text_member(message, "raw");
+  quorvel::IpcBody body = raw ? quorvel::IpcBody{quorvel::IpcBody::Kind::kBase64Bytes, std::move(*raw)}
+                              : quorvel::IpcBody{quorvel::IpcBody::Kind::kJson,
+                                                 text_member(message, "body").value_or("{}")};
+  auto call = quorvel::decode_ipc_message(text_member(message, "meta").value_or(""), std::move(body));
   if (!call) {
     responder.answer(std::unexpected(call.error()));
     return TRUE;
@@ -288,6 +285,14 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
                    }),
                    nullptr);
   gtk::set_main_window(GTK_WINDOW(window));
+  // A WebDriver session closes its window when it ends; the page itself
+  // cannot close the program's window.
+  if (options.automation) {
+    g_signal_connect(shell.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
+                       gtk_widget_destroy(GTK_WIDGET(window));
+                     }),
+                     window);
+  }
 
   webkit_web_view_load_uri(shell.view, quorvel::page_uri(config.url).c_str());
   gtk_widget_show_all(window);
