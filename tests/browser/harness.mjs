@@ -2,7 +2,7 @@
 // test host. Nothing here downloads a driver or a browser: the driver is the
 // system's, the browser is our own test host.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -131,4 +131,24 @@ export async function hostLog(client) {
   const reply = await invoke(client, "test_host_log");
   if (reply.error) throw new Error(reply.error);
   return reply.ok;
+}
+
+// Resident memory in KiB of a process and all its descendants (the web
+// engine's helper processes), read from /proc.
+export function treeResidentKiB(pid) {
+  let total = 0;
+  const visit = (id) => {
+    try {
+      const status = readFileSync(`/proc/${id}/status`, "utf8");
+      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      for (const task of readdirSync(`/proc/${id}/task`)) {
+        const children = readFileSync(`/proc/${id}/task/${task}/children`, "utf8").trim();
+        for (const child of children ? children.split(/\s+/) : []) visit(child);
+      }
+    } catch {
+      // the process ended meanwhile
+    }
+  };
+  visit(pid);
+  return total;
 }

@@ -5,7 +5,8 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
-  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openSession, postRaw, startDriver, waitFor,
+  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openSession, postRaw, startDriver, treeResidentKiB,
+  waitFor,
 } from "./harness.mjs";
 
 let driver;
@@ -34,6 +35,19 @@ describe("the window", () => {
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
+
+    // Figures for the record, not a pass mark: start-up to the first painted
+    // page, and the memory of the program with its web engine processes.
+    const paint = await client.executeScript(
+      `const entry = performance.getEntriesByType("paint").find((e) => e.name === "first-contentful-paint");
+       return entry ? performance.timeOrigin + entry.startTime : null;`,
+      [],
+    );
+    const figures = {
+      startupToFirstPaintMs: paint === null ? null : Math.round(paint - log.startedAtMs),
+      residentKiB: treeResidentKiB(log.pid),
+    };
+    writeFileSync(join(artifactsDir, "startup.json"), JSON.stringify(figures, null, 2) + "\n");
   });
 
   it("answers the page's calls through the bridge", async () => {

@@ -10,8 +10,9 @@
 // - the page gets the invoke key as window.__quorvelTestInvokeKey, so tests
 //   can forge calls with it after a restart;
 // - the command "test_host_log" answers the recorded events, the window's
-//   title and size, and when the process started.
+//   title and size, when the process started and its id.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -76,7 +77,7 @@ bool handle_command(quorvel::CommandCall call) {
     gtk_window_get_size(main, &width, &height);
     window = Json{{"title", gtk_window_get_title(main)}, {"width", width}, {"height", height}};
   }
-  Json answer = {{"events", events()}, {"window", window}, {"startedAtMs", kStartedAtMs}};
+  Json answer = {{"events", events()}, {"window", window}, {"startedAtMs", kStartedAtMs}, {"pid", getpid()}};
   call.responder.answer(quorvel::to_json_text(answer));
   return true;
 }
