@@ -156,7 +156,6 @@ void serve_page_request(WebKitURISchemeRequest* request, gpointer data) {
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (!reply.content_security_policy.empty()) {
     soup_message_headers_append(headers, "Content-Security-Policy", reply.content_security_policy.c_str());
   }
