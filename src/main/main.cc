@@ -31,17 +31,21 @@ int run_application() {
   quorvel::register_shell_plugins(shell, {platform::native_dialogs(), platform::desktop_url_opener()});
   // 3. Every other command goes to the dispatcher.
   shell.set_command_handler(quorvel::dispatch_command);
-  // 4. The context, built on a thread with a large stack.
+  // 4. The context, built on a thread with a large stack from the page
+  //    assets in the program's constant data.
+  const quorvel::PageAssets assets = quorvel::embedded_page_assets();
   std::optional<quorvel::ShellContext> context;
-  auto built = platform::run_on_thread(kContextThreadStack, [&context] {
-    context = quorvel::build_shell_context(quorvel::embedded_page_assets());
-  });
-  if (!built) {
-    if (built.error().starts_with("thread ended abnormally")) {
-      std::fprintf(stderr, "the generated shell context failed during its creation: %s\n", built.error().c_str());
-      return 101;
+  auto built = platform::run_on_thread(kContextThreadStack, [&context, assets] {
+    try {
+      context = quorvel::build_shell_context(assets);
+    } catch (...) {
+      context.reset();
     }
-    fatal(built.error());
+  });
+  if (!built) fatal(built.error());
+  if (!context) {
+    std::fprintf(stderr, "the generated shell context failed during its creation\n");
+    return 101;
   }
   // 5. The window and its event loop.
   auto ran = platform::run_shell(shell, *context, platform::ShellOptions{});
