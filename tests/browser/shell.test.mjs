@@ -51,9 +51,30 @@ describe("the window", () => {
   });
 
   it("answers the page's calls through the bridge", async () => {
-    const log = await invoke(client, "test_host_log");
-    assert.ok(log.ok.startedAtMs > 0);
-    assert.deepEqual(await invoke(client, "list_runs "), { error: "Command list_runs  not found" });
+    const schemas = await invoke(client, "list_supported_schemas");
+    assert.deepEqual(
+      schemas.ok.map((row) => [row.schema, row.supportLevel]),
+      [
+        ["native", "native"],
+        ["messages", "high"],
+        ["trace_events", "high"],
+        ["otel_openinference", "partial"],
+        ["generic_json", "best_effort"],
+      ],
+    );
+    assert.deepEqual(schemas.ok[0], {
+      name: "Native",
+      schema: "native",
+      supportLevel: "native",
+      adapterName: "native",
+      description: "Canonical run plus steps payload used by the desktop app.",
+    });
+    assert.deepEqual(await invoke(client, "list_supported_schemas ", {}), {
+      error: "Command list_supported_schemas  not found",
+    });
+    assert.deepEqual(await invoke(client, "import_trace", {}), {
+      error: "invalid args `request` for command `import_trace`: command import_trace missing required key request",
+    });
   });
 
   it("refuses plugin commands outside the window's grants", async () => {
