@@ -77,6 +77,17 @@ describe("the window", () => {
     });
   });
 
+  it("serves the page's own files from memory and nothing else", async () => {
+    const statuses = await client.executeAsyncScript(
+      `const done = arguments[0];
+       const status = (path) => fetch(path).then((r) => r.status, (e) => "failed: " + e.message);
+       Promise.all(["/index.html", "/missing.png", "/../../etc/passwd", "file:///etc/passwd"].map(status)).then(done);`,
+      [],
+    );
+    assert.deepEqual(statuses.slice(0, 3), [200, 404, 404]);
+    assert.match(String(statuses[3]), /^failed/);
+  });
+
   it("refuses plugin commands outside the window's grants", async () => {
     assert.deepEqual(await invoke(client, "plugin:fs|read_text_file", { path: "/etc/passwd" }), {
       error: "Command plugin:fs|read_text_file not allowed by ACL",
