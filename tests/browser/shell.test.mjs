@@ -191,6 +191,11 @@ describe("the invoke key", () => {
       ok: false,
       error: "Command test_host_log refused: invalid invoke key",
     });
+    const malformed = await first.executeAsyncScript(
+      `const done = arguments[0]; window.webkit.messageHandlers.quorvelIpc.postMessage(7).then(done);`,
+      [],
+    );
+    assert.deepEqual(JSON.parse(malformed), { ok: false, error: "Malformed command call: expected an object" });
     await closeSession(first);
 
     const second = await openSession(driver);

@@ -118,6 +118,10 @@ std::optional<std::string> text_member(JSCValue* message, const char* name) {
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   quorvel::Responder responder = responder_for(reply, jsc_value_get_context(message));
+  if (!jsc_value_is_object(message)) {
+    responder.answer(std::unexpected(std::string("Malformed command call: expected an object")));
+    return TRUE;
+  }
   // Script messages carry texts faithfully but not byte arrays, so the bridge
   // sends raw bytes as base64.
   std::optional<std::string> raw = text_member(message, "raw");
