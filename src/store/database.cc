@@ -1,0 +1,142 @@
+#include "store/database.h"
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "store/schema.h"
+
+namespace quorvel {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+bool is_plain_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  }
+  return true;
+}
+
+bool is_type_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!(c >= 'A' && c <= 'Z')) return false;
+  }
+  return true;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Creates `dir` and every missing folder above it, each readable by its owner
+// only. An existing folder is left as it is.
+std::expected<void, std::string> create_private_dirs(const fs::path& dir) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    if (ec) break;
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (!fs::create_directory(*it, ec)) {
+      if (ec) return std::unexpected("Failed to create database directory: " + ec.message());
+      continue;  // made by someone else meanwhile
+    }
+    fs::permissions(*it, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) return std::unexpected("Failed to create database directory: " + ec.message());
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> store_dir() {
+  auto base = platform::app_data_dir();
+  if (!base || base->empty() || !base->is_absolute()) {
+    return std::unexpected(std::string("Could not resolve local data directory"));
+  }
+  return *base / "quorvel-desktop";
+}
+
+std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view table, std::string_view column,
+                                               std::string_view declared_type) {
+  const std::string t(table);
+  const std::string c(column);
+  if (!is_plain_name(table) || !is_plain_name(column) || !is_type_name(declared_type)) {
+    return std::unexpected("Failed to add column " + c + " to " + t + ": not a plain name");
+  }
+  auto info = prepare(db, "PRAGMA table_info(\"" + t + "\")");
+  if (!info) return std::unexpected("Failed to inspect schema for " + t + ": " + info.error());
+  bool first = true;
+  while (true) {
+    const int rc = sqlite3_step(info->get());
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      return std::unexpected((first ? "Failed to query schema info for " : "Failed to collect schema info for ") +
+                             t + ": " + sqlite_error(db));
+    }
+    first = false;
+    auto name = RowReader(info->get()).text(1);
+    if (!name) return std::unexpected("Failed to collect schema info for " + t + ": " + name.error());
+    // SQLite treats column names without regard to case, so must we.
+    if (equal_ignoring_ascii_case(*name, column)) return {};
+  }
+  info->reset();
+  const std::string alter =
+      "ALTER TABLE \"" + t + "\" ADD COLUMN \"" + c + "\" " + std::string(declared_type);
+  if (auto done = execute(db, alter); !done) {
+    return std::unexpected("Failed to add column " + c + " to " + t + ": " + done.error());
+  }
+  return {};
+}
+
+std::expected<Db, std::string> open_database() {
+  auto dir = store_dir();
+  if (!dir) return std::unexpected(dir.error());
+  std::error_code ec;
+  if (!fs::is_directory(*dir, ec)) {
+    if (auto made = create_private_dirs(*dir); !made) return std::unexpected(made.error());
+  }
+  const fs::path path = *dir / "quorvel.db";
+  const std::string shown = path.string();
+  auto open_failure = [&](std::string_view why) {
+    return std::unexpected("Failed to open SQLite database " + shown + ": " + std::string(why));
+  };
+  if (sqlite3_threadsafe() == 0) return open_failure("the SQLite library is not thread-safe");
+  const bool existed = fs::exists(path, ec);
+
+  // An absolute path never starts with "file:", so even a library built to
+  // accept URI names by default opens it as a plain file.
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(shown.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(raw);  // owns the handle even when opening failed
+  if (rc != SQLITE_OK) return open_failure(sqlite_error(raw));
+  if (!existed) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    if (ec) return open_failure(ec.message());
+  }
+  if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK) return open_failure(sqlite_error(raw));
+  if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK) return open_failure(sqlite_error(raw));
+
+  if (auto schema = execute(raw, kSchemaScript); !schema) {
+    return std::unexpected("Failed to initialize SQLite schema: " + schema.error());
+  }
+  for (const ColumnMigration& m : kColumnMigrations) {
+    if (auto added = ensure_column(raw, m.table, m.column, m.declared_type); !added) {
+      return std::unexpected(added.error());
+    }
+  }
+  return db;
+}
+
+}  // namespace quorvel
