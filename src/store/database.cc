@@ -1,7 +1,6 @@
 #include "store/database.h"
 
-#include <vector>
-
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "store/schema.h"
 
@@ -11,10 +10,11 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// A lower-case identifier: [a-z_][a-z0-9_]*.
 bool is_plain_name(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
   for (char c : name) {
-    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
   }
   return true;
 }
@@ -34,27 +34,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-// Creates `dir` and every missing folder above it, each readable by its owner
-// only. An existing folder is left as it is.
-std::expected<void, std::string> create_private_dirs(const fs::path& dir) {
-  std::vector<fs::path> missing;
-  std::error_code ec;
-  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-    if (ec) break;
-    missing.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (!fs::create_directory(*it, ec)) {
-      if (ec) return std::unexpected("Failed to create database directory: " + ec.message());
-      continue;  // made by someone else meanwhile
-    }
-    fs::permissions(*it, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec) return std::unexpected("Failed to create database directory: " + ec.message());
-  }
-  return {};
 }
 
 }  // namespace
@@ -102,9 +81,8 @@ std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view tab
 std::expected<Db, std::string> open_database() {
   auto dir = store_dir();
   if (!dir) return std::unexpected(dir.error());
-  std::error_code ec;
-  if (!fs::is_directory(*dir, ec)) {
-    if (auto made = create_private_dirs(*dir); !made) return std::unexpected(made.error());
+  if (auto made = platform::create_private_directories(*dir); !made) {
+    return std::unexpected("Failed to create database directory: " + made.error());
   }
   const fs::path path = *dir / "quorvel.db";
   const std::string shown = path.string();
@@ -112,7 +90,12 @@ std::expected<Db, std::string> open_database() {
     return std::unexpected("Failed to open SQLite database " + shown + ": " + std::string(why));
   };
   if (sqlite3_threadsafe() == 0) return open_failure("the SQLite library is not thread-safe");
-  const bool existed = fs::exists(path, ec);
+  // A new file is made here, empty and private, so that it never exists with
+  // wider permissions; SQLite takes an empty file as a new database.
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    if (auto made = platform::create_private_file(path, ""); !made) return open_failure(made.error());
+  }
 
   // An absolute path never starts with "file:", so even a library built to
   // accept URI names by default opens it as a plain file.
@@ -121,10 +104,6 @@ std::expected<Db, std::string> open_database() {
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);  // owns the handle even when opening failed
   if (rc != SQLITE_OK) return open_failure(sqlite_error(raw));
-  if (!existed) {
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    if (ec) return open_failure(ec.message());
-  }
   if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK) return open_failure(sqlite_error(raw));
   if (sqlite3_busy_timeout(raw, kBusyTimeoutMs) != SQLITE_OK) return open_failure(sqlite_error(raw));
 

@@ -35,7 +35,7 @@ namespace quorvel {
 
 // Adds column `column` of `declared_type` to `table` unless the table already
 // has a column of that name, compared without regard to ASCII letter case.
-// The names must be lower-case identifiers ([a-z_]+) and the type upper-case
+// The names must be lower-case identifiers ([a-z_][a-z0-9_]*) and the type upper-case
 // letters; they are quoted into the statements. Errors:
 //   "Failed to inspect schema for {}: {}"      (table, library text)
 //   "Failed to query schema info for {}: {}"

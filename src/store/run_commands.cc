@@ -2,12 +2,9 @@
 
 #include "ingest/record_reader.h"
 #include "store/run_store.h"
+#include "store/validation.h"
 
 namespace quorvel {
-
-// Checks one step's sizes; defined with the other size checks.
-[[nodiscard]] std::expected<void, std::string> validate_native_step(const NativeStep& step);
-
 namespace {
 
 using Field = RecordField<SaveRunRequest>;

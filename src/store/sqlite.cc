@@ -1,46 +1,9 @@
 #include "store/sqlite.h"
 
+#include "ingest/utf8.h"
+
 namespace quorvel {
 namespace {
-
-// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    if (second < lo || second > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(bytes[i + k]);
-      if (c < 0x80 || c > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 std::string_view class_name(int type) {
   switch (type) {
@@ -132,10 +95,10 @@ std::expected<std::optional<std::string>, std::string> RowReader::optional_text(
   const int size = sqlite3_column_bytes(stmt_, column);
   std::string_view bytes = data != nullptr ? std::string_view(data, static_cast<std::size_t>(size))
                                            : std::string_view();
-  if (!valid_utf8(bytes)) {
+  if (auto fault = describe_invalid_utf8(bytes)) {
     const char* name = sqlite3_column_name(stmt_, column);
     return std::unexpected("column " + std::to_string(column) + " (`" + (name != nullptr ? name : "?") +
-                           "`) holds text that is not valid UTF-8");
+                           "`) holds text that is not UTF-8: " + *fault);
   }
   return std::optional<std::string>(std::string(bytes));
 }
