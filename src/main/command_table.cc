@@ -1,18 +1,26 @@
 // The program's command table: every command the page can call, by name.
 #include <array>
 
+#include "commands/device_id.h"
+#include "commands/notifications.h"
 #include "commands/run_listing.h"
+#include "commands/updates/update_commands.h"
 #include "main/dispatcher.h"
 #include "store/run_commands.h"
 
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 4> kCommands{{
+constexpr std::array<CommandRow, 9> kCommands{{
     {"save_imported_run", save_imported_run},
     {"get_run_detail", get_run_detail},
     {"list_runs", list_runs},
     {"delete_run", delete_run},
+    {"get_device_id", get_device_id},
+    {"get_in_app_notifications", get_in_app_notifications},
+    {"ack_notification", ack_notification},
+    {"check_for_updates", check_for_updates},
+    {"record_release_install", record_release_install},
 }};
 
 }  // namespace
