@@ -16,12 +16,13 @@ fail() {
   exit 1
 }
 
-trace='{"id":"run-1","title":"Checkout agent","status":"failed","steps":[
+trace='{"run":{"id":"run-1","title":"Checkout agent","status":"failed","wall_time_ms":300,
+  "total_tokens_in":10,"total_tokens_out":5,"total_cost":0.25},
+ "steps":[
   {"step_type":"retrieve","display_name":"Search","status":"ok","duration_ms":120,
    "raw_input":{"query":"very-private-query"}},
   {"step_type":"tool","status":"error","error_message":"timed out","raw_output":{"b":2,"a":1},
-   "metadata":{"model":"m"}}],
-  "metrics":{"total_duration_ms":300,"total_tokens_in":10,"total_tokens_out":5}}'
+   "metadata":{"model":"m"}}]}'
 
 imported="$("$invoke" import_trace "{\"request\":{\"payload\":$trace,\"source_name\":\"paste\",\"persist\":false}}")"
 
@@ -39,6 +40,8 @@ request="$(jq -c --arg raw "$trace" '{
 saved="$("$invoke" save_imported_run "{\"request\":$request}")"
 id="$(jq -r .run.id <<<"$saved")"
 [[ "$id" =~ ^[1-9][0-9]*$ ]] || fail "no run id in $saved"
+jq -e '.run.source_schema == "native" and .run.wall_time_ms == 300 and .run.total_tokens == 15' \
+  <<<"$saved" >/dev/null || fail "run not saved as imported: $saved"
 jq -e '.steps | length == 2' <<<"$saved" >/dev/null || fail "steps not saved: $saved"
 jq -e '.steps[1].raw_output == {"a":1,"b":2}' <<<"$saved" >/dev/null || fail "raw output: $saved"
 jq -e --arg raw "$trace" '.run.raw_payload_text == $raw' <<<"$saved" >/dev/null || fail "raw payload: $saved"
