@@ -1,17 +1,23 @@
 // The program's command table: every command the page can call, by name.
-#include <array>
-
+#include "commands/analysis.h"
+#include "commands/analyze_compare.h"
 #include "commands/device_id.h"
 #include "commands/notifications.h"
 #include "commands/run_listing.h"
 #include "commands/updates/update_commands.h"
+#include "ingest/import_trace.h"
+#include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
 #include "store/run_commands.h"
 
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 9> kCommands{{
+constexpr CommandRow kCommands[] = {
+    {"analyze_run", analyze_run},
+    {"analyze_compare", analyze_compare},
+    {"import_trace", import_trace_command},
+    {"list_supported_schemas", list_supported_schemas},
     {"save_imported_run", save_imported_run},
     {"get_run_detail", get_run_detail},
     {"list_runs", list_runs},
@@ -21,7 +27,7 @@ constexpr std::array<CommandRow, 9> kCommands{{
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
-}};
+};
 
 }  // namespace
 
