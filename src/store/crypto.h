@@ -2,7 +2,8 @@
 //
 // sha256, sha256_hex, hmac_sha256, apply_keystream and the base64 encoder
 // cannot fail. The storage key lives in `storage.key` beside the database and
-// is read again on every call that needs it; it never appears in a message.
+// is read again on every call that needs it (a KeyCache reads it once for a
+// whole store operation); it never appears in a message.
 #pragma once
 
 #include <array>
@@ -38,28 +39,55 @@ using StorageKey = std::array<std::uint8_t, 32>;
 [[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                                     std::span<const std::uint8_t> data);
 
-// The 32-byte key of this user profile, created on first use.
+// The 32-byte key of this user profile, kept as base64 text in
+// <local data folder>/quorvel-desktop/storage.key and created on first use:
+// new folders are 0700, the file is 0600, written completely under a
+// temporary name and linked into place, so an existing key is never replaced
+// (when another process creates it first, its key is read and returned).
+// Errors: "Could not resolve local data directory", "Failed to create key
+// directory: {}", "Failed to generate encryption key: {}", "Failed to persist
+// encryption key: {}", "Failed to read encryption key: {}", "Failed to decode
+// encryption key: {}", "Stored encryption key has an invalid length".
 [[nodiscard]] std::expected<StorageKey, std::string> load_or_create_storage_key();
 
-// "enc:v1:<nonce>:<ciphertext>:<tag>".
+// "enc:v1:<nonce>:<ciphertext>:<tag>", each part standard base64: a fresh
+// 12-byte nonce, the keystream-encrypted UTF-8 bytes and the HMAC-SHA256 of
+// nonce and ciphertext. Fails with the key's message, or "Failed to generate
+// encryption nonce: {}" when the random source fails.
 [[nodiscard]] std::expected<std::string, std::string> encrypt_text(std::string_view text);
-// A text without the "enc:v1" prefix comes back unchanged.
+// A text without the "enc:v1" prefix comes back unchanged. Otherwise, the
+// first failing check: "Encrypted payload format is invalid" (not five
+// colon-separated parts), "Failed to decode encryption nonce: {}",
+// "Encrypted payload format is invalid" (a nonce of other than 12 bytes),
+// "Failed to decode encrypted payload: {}", "Failed to decode encryption
+// tag: {}", the key's message, "Encrypted payload integrity verification
+// failed", "Failed to decode decrypted payload: {}". Never partial text.
 [[nodiscard]] std::expected<std::string, std::string> decrypt_text(std::string_view stored);
 
 // The same with a key the caller already loaded, so that one store operation
 // reads the key file once however many values it encrypts.
 [[nodiscard]] std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key,
                                                                         std::string_view text);
-// `key` is only loaded when the text carries the prefix; pass a loader.
+// The storage key for one store operation: loaded with
+// load_or_create_storage_key at the first get() that succeeds, then kept until
+// the object goes away (its memory is wiped then). A failed load is not kept:
+// the next get() tries again. Not copyable, so the key is not spread around.
 class KeyCache {
  public:
-  // The key, loaded at the first call and kept for this object's lifetime.
+  KeyCache() = default;
+  ~KeyCache();
+  KeyCache(const KeyCache&) = delete;
+  KeyCache& operator=(const KeyCache&) = delete;
+
   [[nodiscard]] std::expected<StorageKey, std::string> get();
 
  private:
   bool loaded_ = false;
   StorageKey key_{};
 };
+// encrypt_text and decrypt_text with the key taken from `keys`; decrypt_text
+// only asks for the key when the text carries the "enc:v1" prefix and is well
+// formed up to its tag.
 [[nodiscard]] std::expected<std::string, std::string> encrypt_text(KeyCache& keys, std::string_view text);
 [[nodiscard]] std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string_view stored);
 

@@ -1,0 +1,50 @@
+// The Linux side of the platform layer: the XDG data folder and getrandom(2).
+#include "platform/platform.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+// An environment value usable as a base folder: set, non-empty, absolute.
+std::optional<std::filesystem::path> absolute_env_path(const char* name) {
+  auto value = env(name);
+  if (!value || value->empty() || value->front() != '/') return std::nullopt;
+  return std::filesystem::path(*value);
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> app_data_dir() {
+  if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg;
+  if (auto home = absolute_env_path("HOME")) return *home / ".local" / "share";
+  return std::unexpected(std::string(
+      "Neither XDG_DATA_HOME nor HOME is set to an absolute path; cannot locate the local data folder"));
+}
+
+std::expected<void, std::string> fill_random(std::span<std::byte> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t n = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected("Failed to read random bytes: " +
+                             std::error_code(errno, std::generic_category()).message());
+    }
+    if (n == 0) return std::unexpected(std::string("Failed to read random bytes: the source gave nothing"));
+    filled += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "store/validation.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "ingest/json_size.h"
+
+namespace quorvel {
+namespace {
+
+template <typename Record>
+struct TextLimit {
+  const std::optional<std::string> Record::*field;
+  std::size_t max_bytes;
+  std::string_view label;
+};
+
+template <typename Record>
+struct JsonLimit {
+  const std::optional<Json> Record::*field;
+  std::size_t max_bytes;
+  std::string_view label;
+};
+
+constexpr std::size_t kMaxRunIdBytes = 128;
+constexpr std::size_t kMaxSteps = 5000;
+constexpr std::uint64_t kMaxStepDurationMs = 86'400'000;
+
+constexpr TextLimit<NativeRun> kRunTexts[] = {
+    {&NativeRun::status, 64, "Run status"},
+    {&NativeRun::summary, 4096, "Run summary"},
+    {&NativeRun::title, 200, "Run title"},
+};
+
+constexpr TextLimit<NativeStep> kStepTexts[] = {
+    {&NativeStep::step_type, 128, "Step type"},
+    {&NativeStep::display_name, 256, "Step display name"},
+    {&NativeStep::summary, 65536, "Step summary"},
+    {&NativeStep::status, 64, "Step status"},
+    {&NativeStep::error_message, 1024, "Step error message"},
+};
+
+constexpr JsonLimit<NativeStep> kStepValues[] = {
+    {&NativeStep::raw_input, 65536, "Step raw input"},
+    {&NativeStep::raw_output, 65536, "Step raw output"},
+    {&NativeStep::metadata, 65536, "Step metadata"},
+};
+
+std::unexpected<std::string> too_large(std::string_view label) {
+  return std::unexpected(std::string(label) + " exceeds the allowed size limit");
+}
+
+template <typename Record>
+std::expected<void, std::string> check_texts(const Record& record, std::span<const TextLimit<Record>> limits) {
+  for (const TextLimit<Record>& limit : limits) {
+    const auto& text = record.*limit.field;
+    if (text && text->size() > limit.max_bytes) return too_large(limit.label);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_json_size(const Json& value, std::string_view label, std::size_t max_bytes) {
+  if (compact_json_size(value, max_bytes) > max_bytes) return too_large(label);
+  return {};
+}
+
+std::expected<void, std::string> validate_native_step(const NativeStep& step) {
+  if (auto r = check_texts<NativeStep>(step, kStepTexts); !r) return r;
+  if (step.duration_ms && *step.duration_ms > kMaxStepDurationMs) {
+    return std::unexpected(std::string("Step duration exceeds the allowed limit"));
+  }
+  for (const JsonLimit<NativeStep>& limit : kStepValues) {
+    const auto& value = step.*limit.field;
+    if (!value) continue;
+    if (auto r = check_json_size(*value, limit.label, limit.max_bytes); !r) return r;
+  }
+  return {};
+}
+
+std::expected<void, std::string> validate_native_run(const NativeRun& run) {
+  if (compact_json_size(run.id, kMaxRunIdBytes) > kMaxRunIdBytes) {
+    return std::unexpected(std::string("Run id exceeds the allowed size limit"));
+  }
+  if (auto r = check_texts<NativeRun>(run, kRunTexts); !r) return r;
+  if (run.steps.size() > kMaxSteps) return std::unexpected(std::string("Run contains too many steps"));
+  for (const NativeStep& step : run.steps) {
+    if (auto r = validate_native_step(step); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace quorvel
