@@ -1,6 +1,8 @@
 #include "ingest/json.h"
 #include "ingest/json_cursor.h"
 
+#include "ingest/json_size.h"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -515,7 +517,10 @@ void write_json(const Json& value, std::string& out) {
 }
 
 std::string to_json_text(const Json& value) {
+  // Counting first lets the text be written into one allocation, which is
+  // several times faster than growing the string on large values.
   std::string out;
+  out.reserve(compact_json_size(value));
   write_json(value, out);
   return out;
 }

@@ -1,12 +1,21 @@
 // The program's command table: every command the page can call, by name.
 #include <array>
 
+#include "commands/device_id.h"
+#include "commands/notifications.h"
+#include "commands/updates/update_commands.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 0> kCommands{};
+constexpr std::array<CommandRow, 5> kCommands{{
+    {"get_device_id", get_device_id},
+    {"get_in_app_notifications", get_in_app_notifications},
+    {"ack_notification", ack_notification},
+    {"check_for_updates", check_for_updates},
+    {"record_release_install", record_release_install},
+}};
 
 }  // namespace
 

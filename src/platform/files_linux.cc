@@ -75,13 +75,14 @@ void sync_directory(const std::filesystem::path& dir) {
 }  // namespace
 
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};  // the usual case
   std::filesystem::path current;
   for (const std::filesystem::path& part : dir) {
     current /= part;
     if (part.empty() || part == current.root_path()) continue;
     if (::mkdir(current.c_str(), 0700) == 0) continue;
     if (errno != EEXIST) return last_error();
-    struct stat st;
     if (::stat(current.c_str(), &st) != 0) return last_error();
     if (!S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(ENOTDIR));
   }

@@ -143,30 +143,35 @@ bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::u
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-std::string base64_encode(std::span<const std::uint8_t> data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
+namespace {
+
+// Appends the base64 text of `data` to `out`, writing in place.
+void append_base64(std::span<const std::uint8_t> data, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + (data.size() + 2) / 3 * 4);
+  char* p = out.data() + start;
   std::size_t i = 0;
-  for (; i + 3 <= data.size(); i += 3) {
+  for (; i + 3 <= data.size(); i += 3, p += 4) {
     const std::uint32_t n = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
-    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 6) & 63]);
-    out.push_back(kBase64Alphabet[n & 63]);
+    p[0] = kBase64Alphabet[(n >> 18) & 63];
+    p[1] = kBase64Alphabet[(n >> 12) & 63];
+    p[2] = kBase64Alphabet[(n >> 6) & 63];
+    p[3] = kBase64Alphabet[n & 63];
   }
   const std::size_t rest = data.size() - i;
-  if (rest == 1) {
-    const std::uint32_t n = std::uint32_t{data[i]} << 16;
-    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-    out.append(2, kPad);
-  } else if (rest == 2) {
-    const std::uint32_t n = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8);
-    out.push_back(kBase64Alphabet[(n >> 18) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 12) & 63]);
-    out.push_back(kBase64Alphabet[(n >> 6) & 63]);
-    out.push_back(kPad);
-  }
+  if (rest == 0) return;
+  const std::uint32_t n = (std::uint32_t{data[i]} << 16) | (rest == 2 ? std::uint32_t{data[i + 1]} << 8 : 0);
+  p[0] = kBase64Alphabet[(n >> 18) & 63];
+  p[1] = kBase64Alphabet[(n >> 12) & 63];
+  p[2] = rest == 2 ? kBase64Alphabet[(n >> 6) & 63] : kPad;
+  p[3] = kPad;
+}
+
+}  // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> data) {
+  std::string out;
+  append_base64(data, out);
   return out;
 }
 
@@ -358,11 +363,11 @@ std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key,
   out.reserve(69 + (ciphertext.size() + 2) / 3 * 4);
   out.append(kPrefix);
   out += ':';
-  out += base64_encode(nonce);
+  append_base64(nonce, out);
   out += ':';
-  out += base64_encode(ciphertext);
+  append_base64(ciphertext, out);
   out += ':';
-  out += base64_encode(tag);
+  append_base64(tag, out);
   return out;
 }
 

@@ -56,14 +56,18 @@ TEST(PrivateFileTest, CreatesOnceOwnerOnlyAndNeverReplaces) {
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
 }
 
-TEST(PrivateFileTest, ReportsTheSystemErrorWhenTheFolderIsMissingOrClosed) {
+TEST(PrivateFileTest, ReportsTheSystemErrorWhenTheFolderIsMissing) {
   TempDir tmp;
   auto created = platform::create_private_file(tmp.path() / "missing" / "secret", "x");
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), "No such file or directory");
+}
+
+TEST(PrivateFileTest, ReportsAFolderItCannotWriteTo) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  TempDir tmp;
   fs::permissions(tmp.path(), fs::perms(0500));
-  created = platform::create_private_file(tmp.path() / "secret", "x");
+  auto created = platform::create_private_file(tmp.path() / "secret", "x");
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), "Permission denied");
 }

@@ -447,8 +447,11 @@ TEST_F(FieldEncryptionTest, ReportsAnUnusableDataFolder) {
   }
   fs::create_directories(key_path());
   EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to read encryption key: Is a directory");
-  fs::remove(key_path());
+}
+
+TEST_F(FieldEncryptionTest, ReportsAKeyFolderItCannotWriteTo) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  fs::create_directories(key_dir());
   fs::permissions(key_dir(), fs::perms(0500));
   EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to persist encryption key: Permission denied");
 }

@@ -1,0 +1,35 @@
+// The steps of a command that calls the backend once: decode the argument
+// `payload`, validate it, call, and answer with the reply record written as
+// JSON. The first failure is the answer, unchanged.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "ingest/json.h"
+#include "main/dispatcher.h"
+
+namespace quorvel {
+
+template <typename Request, typename Response>
+struct BackendCommand {
+  std::string_view name;
+  std::expected<Request, std::string> (*read)(const Json&);
+  std::expected<void, std::string> (*validate)(const Request&);
+  std::expected<Response, std::string> (*call)(const Request&);
+  std::string (*write)(const Response&);
+};
+
+template <typename Request, typename Response>
+[[nodiscard]] Reply run_backend_command(const BackendCommand<Request, Response>& command,
+                                        const CommandPayload& payload) {
+  auto request = read_argument(command.name, "payload", payload, command.read);
+  if (!request) return std::unexpected(request.error());
+  if (auto valid = command.validate(*request); !valid) return std::unexpected(valid.error());
+  auto response = command.call(*request);
+  if (!response) return std::unexpected(response.error());
+  return command.write(*response);
+}
+
+}  // namespace quorvel

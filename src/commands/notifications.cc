@@ -1,0 +1,187 @@
+#include "commands/notifications.h"
+
+#include "backend/client.h"
+#include "backend/reply_fields.h"
+#include "commands/backend_command.h"
+#include "ingest/record_reader.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t kMaxPlanBytes = 32;
+constexpr std::size_t kMaxAckTextBytes = 128;
+
+constexpr auto kTripleFields = release_fields<GetNotificationsRequest>();
+constexpr RecordField<GetNotificationsRequest> kGetRequestFields[] = {
+    kTripleFields[0],
+    kTripleFields[1],
+    kTripleFields[2],
+    {"plan", false, [](const Json& v, GetNotificationsRequest& r) { return read_opt_text(v, r.plan); }},
+};
+
+constexpr RecordField<NotificationItem> kItemFields[] = {
+    {"id", true, [](const Json& v, NotificationItem& r) { return read_text(v, r.id); }},
+    {"kind", true, [](const Json& v, NotificationItem& r) { return read_text(v, r.kind); }},
+    {"title", true, [](const Json& v, NotificationItem& r) { return read_text(v, r.title); }},
+    {"body", true, [](const Json& v, NotificationItem& r) { return read_text(v, r.body); }},
+    {"severity", true, [](const Json& v, NotificationItem& r) { return read_text(v, r.severity); }},
+    {"ctaLabel", false, [](const Json& v, NotificationItem& r) { return read_opt_text(v, r.cta_label); }},
+    {"ctaUrl", false, [](const Json& v, NotificationItem& r) { return read_opt_text(v, r.cta_url); }},
+    {"dismissible", true, [](const Json& v, NotificationItem& r) { return read_bool(v, r.dismissible); }},
+};
+
+ReadResult read_items(const Json& value, GetNotificationsResponse& response) {
+  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
+  std::vector<NotificationItem> items;
+  items.reserve(value.size());
+  for (const Json& entry : value) {
+    auto item = read_record<NotificationItem>(entry, "NotificationItem", kItemFields);
+    if (!item) return std::unexpected(item.error());
+    items.push_back(std::move(*item));
+  }
+  response.items = std::move(items);
+  return {};
+}
+
+constexpr RecordField<GetNotificationsResponse> kGetResponseFields[] = {
+    {"items", true, read_items},
+    {"message", false, [](const Json& v, GetNotificationsResponse& r) { return read_opt_text(v, r.message); }},
+};
+
+constexpr RecordField<AckNotificationRequest> kAckRequestFields[] = {
+    {"notificationId", true, [](const Json& v, AckNotificationRequest& r) { return read_text(v, r.notification_id); }},
+    {"deviceIdHash", true, [](const Json& v, AckNotificationRequest& r) { return read_text(v, r.device_id_hash); }},
+};
+
+constexpr RecordField<AckNotificationResponse> kAckResponseFields[] = {
+    {"ok", true, [](const Json& v, AckNotificationResponse& r) { return read_bool(v, r.ok); }},
+    {"message", false, [](const Json& v, AckNotificationResponse& r) { return read_opt_text(v, r.message); }},
+};
+
+}  // namespace
+
+std::expected<GetNotificationsRequest, std::string> read_get_notifications_request(const Json& value) {
+  return read_record<GetNotificationsRequest>(value, "GetNotificationsRequest", kGetRequestFields);
+}
+
+std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(const Json& value) {
+  return read_record<GetNotificationsResponse>(value, "GetNotificationsResponse", kGetResponseFields);
+}
+
+std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value) {
+  return read_record<AckNotificationRequest>(value, "AckNotificationRequest", kAckRequestFields);
+}
+
+std::expected<AckNotificationResponse, std::string> read_ack_notification_response(const Json& value) {
+  return read_record<AckNotificationResponse>(value, "AckNotificationResponse", kAckResponseFields);
+}
+
+std::string write_get_notifications_response(const GetNotificationsResponse& response) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("items");
+  w.begin_array();
+  for (const NotificationItem& item : response.items) {
+    w.begin_object();
+    w.key("id");
+    w.string(item.id);
+    w.key("kind");
+    w.string(item.kind);
+    w.key("title");
+    w.string(item.title);
+    w.key("body");
+    w.string(item.body);
+    w.key("severity");
+    w.string(item.severity);
+    write_optional_text_field(w, "ctaLabel", item.cta_label);
+    write_optional_text_field(w, "ctaUrl", item.cta_url);
+    w.key("dismissible");
+    w.boolean(item.dismissible);
+    w.end_object();
+  }
+  w.end_array();
+  write_optional_text_field(w, "message", response.message);
+  w.end_object();
+  return out;
+}
+
+std::string write_ack_notification_response(const AckNotificationResponse& response) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("ok");
+  w.boolean(response.ok);
+  write_optional_text_field(w, "message", response.message);
+  w.end_object();
+  return out;
+}
+
+std::expected<void, std::string> validate_get_notifications_request(const GetNotificationsRequest& request) {
+  if (auto sizes = check_release_sizes(request.release); !sizes) return sizes;
+  if (request.plan && request.plan->size() > kMaxPlanBytes) return std::unexpected(size_limit_message("Plan"));
+  return check_release_values(request.release);
+}
+
+std::expected<void, std::string> validate_ack_notification_request(const AckNotificationRequest& request) {
+  if (request.notification_id.size() > kMaxAckTextBytes) {
+    return std::unexpected(size_limit_message("Notification id"));
+  }
+  if (request.device_id_hash.size() > kMaxAckTextBytes) {
+    return std::unexpected(size_limit_message("Device id hash"));
+  }
+  return {};
+}
+
+std::expected<GetNotificationsResponse, std::string> fetch_notifications(const GetNotificationsRequest& request) {
+  BackendCall call{
+      .method = HttpMethod::kGet,
+      .path = "/get-notifications",
+      .query = {{"version", request.release.version},
+                {"platform", request.release.platform},
+                {"channel", request.release.channel}},
+      .body = {},
+      .reach_text = "Failed to reach notification backend: {}",
+      .returned_text = "Notification backend returned {}: {}",
+      .parse_text = "Failed to parse notification backend response: {}",
+  };
+  if (request.plan) call.query.push_back({"plan", *request.plan});
+  return call_backend(call, read_get_notifications_response);
+}
+
+std::expected<AckNotificationResponse, std::string> send_notification_ack(const AckNotificationRequest& request) {
+  std::string body;
+  JsonWriter w(body);
+  w.begin_object();
+  w.key("notificationId");
+  w.string(request.notification_id);
+  w.key("deviceIdHash");
+  w.string(request.device_id_hash);
+  w.end_object();
+  const BackendCall call{
+      .method = HttpMethod::kPost,
+      .path = "/ack-notification",
+      .query = {},
+      .body = std::move(body),
+      .reach_text = "Failed to reach notification ack backend: {}",
+      .returned_text = "Notification ack backend returned {}: {}",
+      .parse_text = "Failed to parse notification ack response: {}",
+  };
+  return call_backend(call, read_ack_notification_response);
+}
+
+void get_in_app_notifications(CommandCall call) {
+  constexpr BackendCommand<GetNotificationsRequest, GetNotificationsResponse> kCommand{
+      "get_in_app_notifications", read_get_notifications_request, validate_get_notifications_request,
+      fetch_notifications, write_get_notifications_response};
+  call.responder.answer(run_backend_command(kCommand, call.payload));
+}
+
+void ack_notification(CommandCall call) {
+  constexpr BackendCommand<AckNotificationRequest, AckNotificationResponse> kCommand{
+      "ack_notification", read_ack_notification_request, validate_ack_notification_request, send_notification_ack,
+      write_ack_notification_response};
+  call.responder.answer(run_backend_command(kCommand, call.payload));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,75 @@
+#include "diagnosis/text.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quorvel {
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  std::string out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  // "" is the root locale: no language-specific mappings.
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())),
+                            sink, nullptr, status);
+  if (U_FAILURE(status)) return std::string(text);
+  return out;
+}
+
+std::string trimmed_lower(std::string_view text) { return lower_case(trim_white_space(text)); }
+
+std::string trimmed_lower(const std::optional<std::string>& text) {
+  return text ? trimmed_lower(*text) : std::string();
+}
+
+std::string lower_or_empty(const std::optional<std::string>& text) {
+  return text ? lower_case(*text) : std::string();
+}
+
+bool contains_any(std::string_view text, std::span<const std::string_view> keywords) {
+  return std::any_of(keywords.begin(), keywords.end(),
+                     [&](std::string_view k) { return contains(text, k); });
+}
+
+std::vector<std::string> fill_texts(std::span<const std::string_view> patterns,
+                                    std::span<const std::string> values) {
+  std::vector<std::string> texts;
+  texts.reserve(patterns.size());
+  auto next = values.begin();
+  for (std::string_view pattern : patterns) {
+    std::string text;
+    std::size_t at = 0;
+    for (std::size_t hole = pattern.find("{}"); hole != std::string_view::npos && next != values.end();
+         hole = pattern.find("{}", at)) {
+      text.append(pattern.substr(at, hole - at));
+      text.append(*next++);
+      at = hole + 2;
+    }
+    text.append(pattern.substr(at));
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,124 @@
+#include "updates/update_check.h"
+
+#include "backend/client.h"
+#include "backend/reply_fields.h"
+#include "ingest/record_reader.h"
+
+namespace quorvel {
+namespace {
+
+using UpdateField = RecordField<CheckForUpdatesResponse>;
+constexpr UpdateField kUpdateFields[] = {
+    {"updateAvailable", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.update_available); }},
+    {"latestVersion", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.latest_version); }},
+    {"minimumSupportedVersion", false,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.minimum_supported_version); }},
+    {"mandatory", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.mandatory); }},
+    {"downloadUrl", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.download_url); }},
+    {"signature", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.signature); }},
+    {"releaseNotes", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.release_notes); }},
+    {"publishedAt", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.published_at); }},
+    {"message", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.message); }},
+};
+
+constexpr auto kTripleFields = release_fields<RecordReleaseInstallRequest>();
+constexpr RecordField<RecordReleaseInstallRequest> kInstallRequestFields[] = {
+    kTripleFields[0],
+    kTripleFields[1],
+    kTripleFields[2],
+    {"deviceIdHash", true, [](const Json& v, RecordReleaseInstallRequest& r) { return read_text(v, r.device_id_hash); }},
+};
+
+using InstallField = RecordField<RecordReleaseInstallResponse>;
+constexpr InstallField kInstallResponseFields[] = {
+    {"ok", true, [](const Json& v, RecordReleaseInstallResponse& r) { return read_bool(v, r.ok); }},
+    {"countedInstall", false,
+     [](const Json& v, RecordReleaseInstallResponse& r) { return read_opt_bool(v, r.counted_install); }},
+    {"message", false, [](const Json& v, RecordReleaseInstallResponse& r) { return read_opt_text(v, r.message); }},
+};
+
+}  // namespace
+
+std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(const Json& value) {
+  return read_record<CheckForUpdatesResponse>(value, "CheckForUpdatesResponse", kUpdateFields);
+}
+
+std::expected<RecordReleaseInstallRequest, std::string> read_record_release_install_request(const Json& value) {
+  return read_record<RecordReleaseInstallRequest>(value, "RecordReleaseInstallRequest", kInstallRequestFields);
+}
+
+std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(const Json& value) {
+  return read_record<RecordReleaseInstallResponse>(value, "RecordReleaseInstallResponse", kInstallResponseFields);
+}
+
+std::string write_check_for_updates_response(const CheckForUpdatesResponse& response) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("updateAvailable");
+  w.boolean(response.update_available);
+  write_optional_text_field(w, "latestVersion", response.latest_version);
+  write_optional_text_field(w, "minimumSupportedVersion", response.minimum_supported_version);
+  w.key("mandatory");
+  w.boolean(response.mandatory);
+  write_optional_text_field(w, "downloadUrl", response.download_url);
+  write_optional_text_field(w, "signature", response.signature);
+  write_optional_text_field(w, "releaseNotes", response.release_notes);
+  write_optional_text_field(w, "publishedAt", response.published_at);
+  write_optional_text_field(w, "message", response.message);
+  w.end_object();
+  return out;
+}
+
+std::string write_record_release_install_request(const RecordReleaseInstallRequest& request) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  write_release_fields(request.release, w);
+  w.key("deviceIdHash");
+  w.string(request.device_id_hash);
+  w.end_object();
+  return out;
+}
+
+std::string write_record_release_install_response(const RecordReleaseInstallResponse& response) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("ok");
+  w.boolean(response.ok);
+  w.key("countedInstall");
+  w.optional(response.counted_install, [&](bool b) { w.boolean(b); });
+  write_optional_text_field(w, "message", response.message);
+  w.end_object();
+  return out;
+}
+
+std::expected<CheckForUpdatesResponse, std::string> fetch_update_check(const CheckForUpdatesRequest& request) {
+  const BackendCall call{
+      .method = HttpMethod::kGet,
+      .path = "/update-check",
+      .query = {{"version", request.version}, {"platform", request.platform}, {"channel", request.channel}},
+      .body = {},
+      .reach_text = "Failed to reach update backend: {}",
+      .returned_text = "Update backend returned {}: {}",
+      .parse_text = "Failed to parse update backend response: {}",
+  };
+  return call_backend(call, read_check_for_updates_response);
+}
+
+std::expected<RecordReleaseInstallResponse, std::string> send_release_install(
+    const RecordReleaseInstallRequest& request) {
+  const BackendCall call{
+      .method = HttpMethod::kPost,
+      .path = "/record-release-install",
+      .query = {},
+      .body = write_record_release_install_request(request),
+      .reach_text = "Failed to reach release install backend: {}",
+      .returned_text = "Release install backend returned {}: {}",
+      .parse_text = "Failed to parse release install response: {}",
+  };
+  return call_backend(call, read_record_release_install_response);
+}
+
+}  // namespace quorvel

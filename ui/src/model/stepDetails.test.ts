@@ -1,0 +1,114 @@
+import { describe, expect, it } from "vitest";
+import { buildStepDetailItems, displayValueText, shareOfTracePercent } from "./stepDetails";
+import { normalizeStepMetrics, type LoadedStep } from "./steps";
+
+describe("displayValueText", () => {
+  const cyclic: Record<string, unknown> = {};
+  cyclic.self = cyclic;
+  it.each([
+    { value: null, text: "—" },
+    { value: undefined, text: "—" },
+    { value: "  \n", text: "—" },
+    { value: " kept ", text: " kept " },
+    { value: { a: [1, { b: null }] }, text: '{\n  "a": [\n    1,\n    {\n      "b": null\n    }\n  ]\n}' },
+    { value: [], text: "[]" },
+    { value: 0, text: "0" },
+    { value: false, text: "false" },
+    { value: cyclic, text: "[object Object]" },
+  ])("$text", ({ value, text }) => {
+    expect(displayValueText(value)).toBe(text);
+  });
+});
+
+describe("buildStepDetailItems", () => {
+  const item = (step: LoadedStep, trace = 2400) => buildStepDetailItems([normalizeStepMetrics(step)], trace, 1200)[0];
+
+  it("writes every key in order for a tool step without tokens", () => {
+    const built = item({
+      id: 31,
+      step_index: 2,
+      step_type: "Tool Call",
+      status: "Completed",
+      duration_ms: 1200,
+      summary: "   ",
+      raw_input: { q: "x" },
+      raw_output: "",
+      metadata: { execution_kind: "tool" },
+    });
+    expect(JSON.stringify(built, null, 2)).toBe(
+      JSON.stringify(
+        {
+          step_id: 31,
+          step_index: 2,
+          step_type: "tool_call",
+          step_type_label: "Tool Call",
+          title: "Step 2: Tool Call",
+          status: "Completed",
+          status_label: "SUCCESS",
+          duration_ms: 1200,
+          share_of_trace_percent: 50,
+          is_slow_step: false,
+          summary: "No summary available for this step.",
+          tokens_in: { value: null, display: "N/A" },
+          tokens_out: { value: null, display: "N/A" },
+          cost: { value: null, display: "N/A" },
+          tool_step_note: "Tool step · token usage may be unavailable for this step type",
+          input_display: '{\n  "q": "x"\n}',
+          output_display: "—",
+          metadata_display: '{\n  "execution_kind": "tool"\n}',
+          raw_input: { q: "x" },
+          raw_output: "",
+          metadata: { execution_kind: "tool" },
+          error_message: null,
+        },
+        null,
+        2,
+      ),
+    );
+  });
+
+  it.each([
+    {
+      name: "a slow failed model step with tokens",
+      step: { step_index: 0, step_type: "llm", status: "FAILED", duration_ms: 1201, token_in: 10, estimated_cost: 0.0072, error_message: "x", summary: "Draft" },
+      want: {
+        status_label: "FAILED",
+        is_slow_step: true,
+        share_of_trace_percent: 50,
+        summary: "Draft",
+        tokens_in: { value: 10, display: "10" },
+        tokens_out: { value: null, display: "0" },
+        cost: { value: 0.0072, display: "$0.007200" },
+        tool_step_note: null,
+        metadata_display: null,
+        error_message: "x",
+      },
+    },
+    {
+      name: "a step without duration or status",
+      step: { step_index: 4, metadata: "plain note" },
+      want: { duration_ms: 0, share_of_trace_percent: 0, status: null, status_label: "UNKNOWN", title: "Step 4: Unknown", metadata_display: "plain note" },
+    },
+    {
+      name: "a tool step with a token number",
+      step: { step_type: "search", metadata: { prompt_tokens: 5 } },
+      want: { tokens_in: { value: 5, display: "5" }, tokens_out: { value: null, display: "N/A" }, tool_step_note: null },
+    },
+    {
+      name: "false metadata counts as none",
+      step: { metadata: false },
+      want: { metadata_display: null, metadata: false },
+    },
+  ])("$name", ({ step, want }) => {
+    expect(item(step as LoadedStep, 2402)).toMatchObject(want);
+  });
+
+  it.each([
+    { ms: 1, trace: 200, share: 1 },
+    { ms: 1, trace: 201, share: 0 },
+    { ms: 5, trace: 0, share: 0 },
+    { ms: 2400, trace: 2400, share: 100 },
+  ])("$ms of $trace ms is $share%", ({ ms, trace, share }) => {
+    expect(shareOfTracePercent(ms, trace)).toBe(share);
+  });
+});
