@@ -2,6 +2,7 @@
 #include <array>
 
 #include "commands/device_id.h"
+#include "commands/feedback/submit_feedback_remote.h"
 #include "commands/notifications.h"
 #include "commands/updates/update_commands.h"
 #include "main/dispatcher.h"
@@ -9,12 +10,13 @@
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 5> kCommands{{
+constexpr std::array<CommandRow, 6> kCommands{{
     {"get_device_id", get_device_id},
     {"get_in_app_notifications", get_in_app_notifications},
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
+    {"submit_diagnosis_feedback_remote", submit_diagnosis_feedback_remote},
 }};
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "commands/feedback/submit_feedback_remote.h"
 
+#include "backend/client.h"
+#include "backend/reply_fields.h"
+#include "commands/backend_command.h"
 #include "feedback/feedback_validation.h"
-#include "ingest/record_text_reader.h"
+#include "ingest/record_reader.h"
 
 namespace quorvel {
 namespace {
@@ -15,22 +18,19 @@ constexpr RecordField<Response> kResponseFields[] = {
 
 }  // namespace
 
-std::expected<Response, std::string> parse_submit_feedback_response(std::string_view text) {
-  JsonCursor cursor(text);
-  auto response = read_record_text<Response>(cursor, "SubmitFeedbackRemoteResponse", kResponseFields);
-  if (!response) return response;
-  if (auto end = cursor.finish(); !end) return std::unexpected(end.error());
-  return response;
+std::expected<Response, std::string> read_submit_feedback_response(const Json& value) {
+  return read_record<Response>(value, "SubmitFeedbackRemoteResponse", kResponseFields);
 }
 
-void write_submit_feedback_response(const Response& response, std::string& out) {
+std::string write_submit_feedback_response(const Response& response) {
+  std::string out;
   JsonWriter w(out);
   w.begin_object();
   w.key("ok");
   w.boolean(response.ok);
-  w.key("message");
-  w.optional(response.message, [&](const std::string& m) { w.string(m); });
+  write_optional_text_field(w, "message", response.message);
   w.end_object();
+  return out;
 }
 
 std::string submit_feedback_body(const DiagnosisFeedbackInput& record) {
@@ -41,6 +41,26 @@ std::string submit_feedback_body(const DiagnosisFeedbackInput& record) {
   Json body = Json::object();
   body["feedback"] = value ? std::move(*value) : Json();
   return to_json_text(body);
+}
+
+std::expected<Response, std::string> send_feedback(const DiagnosisFeedbackInput& record) {
+  const BackendCall call{
+      .method = HttpMethod::kPost,
+      .path = "/submit-feedback",
+      .query = {},
+      .body = submit_feedback_body(record),
+      .reach_text = "Failed to reach remote feedback backend: {}",
+      .returned_text = "Remote feedback backend returned {}: {}",
+      .parse_text = "Failed to parse remote feedback response: {}",
+  };
+  return call_backend(call, read_submit_feedback_response);
+}
+
+void submit_diagnosis_feedback_remote(CommandCall call) {
+  constexpr BackendCommand<DiagnosisFeedbackInput, Response> kCommand{
+      "submit_diagnosis_feedback_remote", read_feedback_argument, validate_feedback, send_feedback,
+      write_submit_feedback_response};
+  call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 
 }  // namespace quorvel

@@ -22,22 +22,26 @@ struct SubmitFeedbackRemoteResponse {
   bool operator==(const SubmitFeedbackRemoteResponse&) const = default;
 };
 
-// A reply body: one JSON object (unknown keys skipped, a key given twice
-// refused) or an array of the two values, with nothing but white space
-// around it. The message is the reader's, with its position.
-[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> parse_submit_feedback_response(
-    std::string_view text);
+// The reply record from the backend's reply value: an object (unknown keys
+// skipped) or an array of the two values.
+[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
+    const Json& value);
 
 // Compact {"ok":..,"message":..}, message null when none.
-void write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response, std::string& out);
+[[nodiscard]] std::string write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response);
 
 // The request body: {"feedback": record}, every field present (null for
 // absent values) and the keys of every object in ascending byte order.
 [[nodiscard]] std::string submit_feedback_body(const DiagnosisFeedbackInput& record);
 
+// POSTs the record to /submit-feedback through call_backend (settings read
+// anew for this call) and returns the reply record, `ok` false included.
+[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> send_feedback(
+    const DiagnosisFeedbackInput& record);
+
 // The command: reads `payload` as a DiagnosisFeedbackInput, validates it
-// (nothing is sent when it fails), POSTs it through call_backend and answers
-// with the backend's reply, `ok` false included. Errors: the argument error,
+// (nothing is sent when it fails), sends it and answers with the backend's
+// reply, `ok` false included. Errors: the argument error,
 // the validator's message, "Failed to reach remote feedback backend: {}",
 // "Remote feedback backend returned {}: {}", "Failed to parse remote feedback
 // response: {}".

@@ -5,11 +5,18 @@
 #include <limits>
 #include <string>
 
+#include "backend/backend_env.h"
+#include "backend/fake_backend.h"
+#include "commands/backend_failure_cases.h"
+#include "commands/invoke_command.h"
 #include "feedback/feedback_fixture.h"
 
 namespace quorvel {
 namespace {
 
+using testing::BackendEnv;
+using testing::FakeBackend;
+using testing::invoke_command;
 using testing::sample_feedback;
 
 // The sample rating with the keys of every object in byte order.
@@ -47,38 +54,79 @@ TEST(SubmitFeedbackRemoteTest, BodyHoldsEveryFieldWithKeysInByteOrder) {
   }
 }
 
-TEST(SubmitFeedbackRemoteTest, ReadsTheReplyOrReportsWhereItIsWrong) {
+std::string sample_argument() { return "{\"payload\":" + std::string(testing::kFeedbackText) + "}"; }
+
+TEST(SubmitFeedbackRemoteTest, PostsTheBodyWithItsHeadersAndAnswersTheReply) {
   struct Case {
-    const char* body;
-    const char* result;  // the written reply, or the reader's message
+    int status;
+    const char* reply;
+    const char* answer;
   };
   const Case cases[] = {
-      {R"({"ok":true})", R"({"ok":true,"message":null})"},
-      {R"( {"message":"Thanks","ok":false,"extra":{"ok":1}} )", R"({"ok":false,"message":"Thanks"})"},
-      {R"({"ok":true,"message":null})", R"({"ok":true,"message":null})"},
-      {R"([true,"hi"])", R"({"ok":true,"message":"hi"})"},
-      {"", "EOF while parsing a value at line 1 column 0"},
-      {"{}", "missing field `ok` at line 1 column 2"},
-      {R"({"message":"m"})", "missing field `ok` at line 1 column 15"},
-      {R"({"ok":1})", "invalid type: integer `1`, expected a boolean at line 1 column 7"},
-      {R"({"ok":true,"message":5})", "invalid type: integer `5`, expected a string at line 1 column 22"},
-      {R"({"ok":true,"ok":true})", "duplicate field `ok` at line 1 column 15"},
-      {R"({"ok":true} {})", "trailing characters at line 1 column 13"},
-      {R"([true])", "invalid length 1, expected struct SubmitFeedbackRemoteResponse with 2 elements at line 1 column 6"},
-      {R"([true,null,1])", "trailing characters at line 1 column 12"},
-      {"null", "invalid type: null, expected struct SubmitFeedbackRemoteResponse at line 1 column 4"},
+      {201, R"({"ok":true})", R"({"ok":true,"message":null})"},
+      // ok false is the backend's answer, not a failure of the command.
+      {200, R"( {"message":"Rejected","ok":false,"extra":{"ok":1}} )", R"({"ok":false,"message":"Rejected"})"},
+      {200, R"({"ok":true,"message":null})", R"({"ok":true,"message":null})"},
+      {299, R"([true,"hi"])", R"({"ok":true,"message":"hi"})"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
-    auto response = parse_submit_feedback_response(c.body);
-    std::string result;
-    if (response) {
-      write_submit_feedback_response(*response, result);
-    } else {
-      result = response.error();
-    }
-    EXPECT_EQ(result, c.result);
+    SCOPED_TRACE(c.reply);
+    FakeBackend server;
+    server.reply(c.status, c.reply);
+    BackendEnv env(server.url() + "///");
+    auto reply = invoke_command("submit_diagnosis_feedback_remote", sample_argument());
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(*reply, c.answer);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/submit-feedback");
+    EXPECT_EQ(requests[0].header_values("Content-Type"), std::vector<std::string>{"application/json"});
+    EXPECT_EQ(requests[0].header_values("Authorization"), std::vector<std::string>{"Bearer test.anon-key.0123456789"});
+    EXPECT_EQ(requests[0].body, kSampleBody);
   }
+}
+
+TEST(SubmitFeedbackRemoteTest, FailuresAnswerOneTextAndInvalidRatingsAreNotSent) {
+  const std::string valid = sample_argument();
+  std::string zero_version = valid;
+  zero_version.replace(zero_version.find("\"schemaVersion\":1"), 17, "\"schemaVersion\":0");
+  std::string blank_review = valid;
+  blank_review.replace(blank_review.find("\"Great tool\""), 12, "\"  \"");
+  const std::string parse = "Failed to parse remote feedback response: ";
+  const testing::BackendFailureCase cases[] = {
+      {"{}", 200, "{}",
+       "invalid args `payload` for command `submit_diagnosis_feedback_remote`: command "
+       "submit_diagnosis_feedback_remote missing required key payload",
+       false},
+      {R"({"payload":{"schemaVersion":1}})", 200, "{}",
+       "invalid args `payload` for command `submit_diagnosis_feedback_remote`: missing field `createdAt`", false},
+      {zero_version, 200, R"({"ok":true})", "Feedback schema version must be positive", false},
+      {blank_review, 200, R"({"ok":true})", "Feedback review text is required when review is present", false},
+      {valid, 500, "boom", "Remote feedback backend returned 500 Internal Server Error: boom", true},
+      {valid, 404, "", "Remote feedback backend returned 404 Not Found: ", true},
+      {valid, 200, "{}", parse + "missing field `ok`", true},
+      {valid, 200, R"({"ok":"true"})", parse + "invalid type: string \"true\", expected a boolean", true},
+      {valid, 200, R"({"ok":true,"message":5})", parse + "invalid type: integer `5`, expected a string", true},
+  };
+  testing::expect_backend_failures("submit_diagnosis_feedback_remote", cases);
+
+  // Empty and unreadable bodies, repeated keys and trailing text fail with
+  // the parse text whatever the client's words for them.
+  for (const char* body : {"", R"({"ok":true,"ok":true})", R"({"ok":true} {})", "[true]"}) {
+    SCOPED_TRACE(body);
+    FakeBackend server;
+    server.reply(200, body);
+    BackendEnv env(server.url());
+    auto reply = invoke_command("submit_diagnosis_feedback_remote", valid);
+    ASSERT_FALSE(reply);
+    EXPECT_TRUE(reply.error().starts_with(parse)) << reply.error();
+  }
+
+  BackendEnv env("");
+  auto unreachable = invoke_command("submit_diagnosis_feedback_remote", valid);
+  ASSERT_FALSE(unreachable);
+  EXPECT_TRUE(unreachable.error().starts_with("Failed to reach remote feedback backend: ")) << unreachable.error();
 }
 
 }  // namespace
