@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "ingest/utf8.h"
+
 namespace quorvel {
 namespace {
 
@@ -77,14 +79,8 @@ constexpr StepRule kStepRules[] = {
     {"Feedback step status", 32, &FeedbackStepSummary::status},
 };
 
-// The UTF-8 forms of the characters with the Unicode White_Space property.
-constexpr std::string_view kWhiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
-};
+// Nothing but Unicode White_Space, the empty text included.
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 std::unexpected<std::string> too_large(std::string_view label) {
   return std::unexpected(std::string(label) + " exceeds the allowed size limit");
@@ -132,22 +128,6 @@ Result check_review(const FeedbackReviewInput& review) {
 }
 
 }  // namespace
-
-bool is_blank(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t matched = 0;
-    for (std::string_view space : kWhiteSpace) {
-      if (text.substr(at, space.size()) == space) {
-        matched = space.size();
-        break;
-      }
-    }
-    if (matched == 0) return false;
-    at += matched;
-  }
-  return true;
-}
 
 std::expected<void, std::string> check_label_list(std::span<const std::string> labels, std::string_view label) {
   if (labels.size() > kMaxLabels) return std::unexpected(std::string(label) + " contains too many entries");

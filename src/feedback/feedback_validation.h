@@ -26,7 +26,4 @@ inline constexpr std::size_t kMaxFeedbackPayloadBytes = 65536;
 [[nodiscard]] std::expected<void, std::string> check_label_list(std::span<const std::string> labels,
                                                                 std::string_view label);
 
-// True when nothing but Unicode White_Space remains, the empty text included.
-[[nodiscard]] bool is_blank(std::string_view text);
-
 }  // namespace quorvel
