@@ -6,6 +6,7 @@
 #include "commands/notifications.h"
 #include "commands/run_listing.h"
 #include "commands/updates/update_commands.h"
+#include "feedback/feedback_commands.h"
 #include "ingest/import_trace.h"
 #include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
@@ -28,6 +29,8 @@ constexpr CommandRow kCommands[] = {
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
+    {"save_diagnosis_feedback", save_diagnosis_feedback},
+    {"list_diagnosis_feedback", list_diagnosis_feedback},
     {"submit_diagnosis_feedback_remote", submit_diagnosis_feedback_remote},
 };
 
