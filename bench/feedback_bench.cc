@@ -1,13 +1,16 @@
 // The costs of one diagnosis rating at its largest: reading it from a command
-// argument and from stored text (against a bare parse of the same text), and
-// validating it, which writes it out once to measure it.
+// argument and from stored text (against a bare parse of the same text),
+// validating it, which writes it out once to measure it, storing it, and
+// listing many stored ratings.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "feedback/feedback_record.h"
+#include "feedback/feedback_store.h"
 #include "feedback/feedback_validation.h"
 #include "ingest/json.h"
+#include "scratch_data_home.h"
 
 namespace quorvel {
 namespace {
@@ -65,6 +68,30 @@ void BM_ValidateFeedback(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(validate_feedback(record));
 }
 BENCHMARK(BM_ValidateFeedback);
+
+void BM_SaveFeedback(benchmark::State& state) {
+  ScratchDataHome home;
+  const DiagnosisFeedbackInput record = large_rating();
+  for (auto _ : state) {
+    auto stored = insert_diagnosis_feedback(record);
+    if (!stored) state.SkipWithError(stored.error().c_str());
+  }
+}
+BENCHMARK(BM_SaveFeedback)->Unit(benchmark::kMillisecond);
+
+// Listing decrypts and reads every row's payload in full.
+void BM_ListFeedback(benchmark::State& state) {
+  ScratchDataHome home;
+  const DiagnosisFeedbackInput record = large_rating();
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    if (auto stored = insert_diagnosis_feedback(record); !stored) state.SkipWithError(stored.error().c_str());
+  }
+  for (auto _ : state) {
+    auto rows = load_diagnosis_feedback_list(std::nullopt);
+    if (!rows || rows->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("listing failed");
+  }
+}
+BENCHMARK(BM_ListFeedback)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvel
