@@ -1,21 +1,23 @@
 // The program's command table: every command the page can call, by name.
-#include <array>
-
 #include "commands/device_id.h"
 #include "commands/notifications.h"
 #include "commands/updates/update_commands.h"
+#include "ingest/import_trace.h"
+#include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {
 namespace {
 
-constexpr std::array<CommandRow, 5> kCommands{{
+constexpr CommandRow kCommands[] = {
+    {"import_trace", import_trace_command},
+    {"list_supported_schemas", list_supported_schemas},
     {"get_device_id", get_device_id},
     {"get_in_app_notifications", get_in_app_notifications},
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
-}};
+};
 
 }  // namespace
 

@@ -107,6 +107,21 @@ template <typename Reader>
   return value;
 }
 
+// The same, moving the argument out of the call's payload instead of copying
+// it, for arguments that may be megabytes of JSON: `reader` takes the value
+// (Json -> expected<T, string>). The payload's member is left null.
+template <typename Reader>
+[[nodiscard]] auto take_argument(std::string_view command, std::string_view key, CommandPayload& payload,
+                                 Reader reader) -> decltype(reader(std::declval<Json>())) {
+  auto member = find_argument(command, key, payload, false);
+  if (!member) return std::unexpected(member.error());
+  // find_argument found the member, so the payload is an object holding it.
+  Json& slot = *std::get<Json>(payload).find(std::string(key));
+  auto value = reader(std::move(slot));
+  if (!value) return std::unexpected(invalid_args(key, command, value.error()));
+  return value;
+}
+
 // The same for an optional argument: nullopt when it is not given.
 template <typename Reader>
 [[nodiscard]] auto read_optional_argument(std::string_view command, std::string_view key,

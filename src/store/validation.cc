@@ -24,7 +24,6 @@ struct JsonLimit {
 };
 
 constexpr std::size_t kMaxRunIdBytes = 128;
-constexpr std::size_t kMaxSteps = 5000;
 constexpr std::uint64_t kMaxStepDurationMs = 86'400'000;
 
 constexpr TextLimit<NativeRun> kRunTexts[] = {
@@ -85,7 +84,7 @@ std::expected<void, std::string> validate_native_run(const NativeRun& run) {
     return std::unexpected(std::string("Run id exceeds the allowed size limit"));
   }
   if (auto r = check_texts<NativeRun>(run, kRunTexts); !r) return r;
-  if (run.steps.size() > kMaxSteps) return std::unexpected(std::string("Run contains too many steps"));
+  if (run.steps.size() > kMaxRunSteps) return std::unexpected(std::string("Run contains too many steps"));
   for (const NativeStep& step : run.steps) {
     if (auto r = validate_native_step(step); !r) return r;
   }

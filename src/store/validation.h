@@ -20,6 +20,9 @@
 
 namespace quorvel {
 
+// The most steps a run may hold, wherever it comes from.
+inline constexpr std::size_t kMaxRunSteps = 5000;
+
 // "Run id exceeds the allowed size limit", "<label> exceeds the allowed size
 // limit" ("Run status", "Run summary", "Run title"), "Run contains too many
 // steps", or the first failing step's message unchanged.

@@ -1,0 +1,175 @@
+#include "diagnosis/records.h"
+
+#include "ingest/record_reader.h"
+
+namespace quorvel {
+namespace {
+
+using OptionsField = RecordField<AnalyzeRunOptions>;
+using RunRequestField = RecordField<AnalyzeRunRequest>;
+using CompareRequestField = RecordField<AnalyzeCompareRequest>;
+
+constexpr OptionsField kOptionsFields[] = {
+    {"slow_threshold_ms", false,
+     [](const Json& v, AnalyzeRunOptions& o) { return read_opt_u64(v, o.slow_threshold_ms); }},
+    {"include_secondary", false,
+     [](const Json& v, AnalyzeRunOptions& o) { return read_opt_bool(v, o.include_secondary); }},
+    {"include_recommendations", false,
+     [](const Json& v, AnalyzeRunOptions& o) { return read_opt_bool(v, o.include_recommendations); }},
+};
+
+// Reads a whole NativeRun into the member `run` of a record.
+template <typename T, NativeRun T::*Member>
+ReadResult read_run_member(const Json& v, T& record) {
+  auto run = read_native_run(v);
+  if (!run) return std::unexpected(run.error());
+  record.*Member = std::move(*run);
+  return {};
+}
+
+ReadResult read_options_member(const Json& v, AnalyzeRunRequest& r) {
+  auto options = read_analyze_run_options(v);
+  if (!options) return std::unexpected(options.error());
+  r.options = std::move(*options);
+  return {};
+}
+
+constexpr RunRequestField kRunRequestFields[] = {
+    {"run", true, read_run_member<AnalyzeRunRequest, &AnalyzeRunRequest::run>},
+    {"options", false, read_options_member},
+};
+
+constexpr CompareRequestField kCompareRequestFields[] = {
+    {"run_a", true, read_run_member<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_a>},
+    {"run_b", true, read_run_member<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_b>},
+};
+
+void write_texts(JsonWriter& w, std::string_view key, const std::vector<std::string>& texts) {
+  w.key(key);
+  w.begin_array();
+  for (const std::string& text : texts) w.string(text);
+  w.end_array();
+}
+
+void write_optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& text) {
+  w.key(key);
+  w.optional(text, [&](const std::string& s) { w.string(s); });
+}
+
+void write_optional_i64(JsonWriter& w, std::string_view key, const std::optional<std::int64_t>& value) {
+  w.key(key);
+  w.optional(value, [&](std::int64_t i) { w.i64(i); });
+}
+
+}  // namespace
+
+std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(const Json& value) {
+  if (value.is_null()) return std::optional<AnalyzeRunOptions>();
+  auto options = read_record<AnalyzeRunOptions>(value, "AnalyzeRunOptions", kOptionsFields);
+  if (!options) return std::unexpected(options.error());
+  return std::optional<AnalyzeRunOptions>(std::move(*options));
+}
+
+std::expected<AnalyzeRunRequest, std::string> read_analyze_run_request(const Json& value) {
+  return read_record<AnalyzeRunRequest>(value, "AnalyzeRunRequest", kRunRequestFields);
+}
+
+std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(const Json& value) {
+  return read_record<AnalyzeCompareRequest>(value, "AnalyzeCompareRequest", kCompareRequestFields);
+}
+
+void write_root_cause(JsonWriter& w, const RootCause& cause) {
+  w.begin_object();
+  w.key("label");
+  w.string(cause.label);
+  write_optional_text(w, "phase", cause.phase);
+  write_optional_text(w, "confidence", cause.confidence);
+  write_optional_text(w, "explanation", cause.explanation);
+  write_optional_i64(w, "failedStepIndex", cause.failed_step_index);
+  write_optional_text(w, "failedStepLabel", cause.failed_step_label);
+  write_texts(w, "signals", cause.signals);
+  w.end_object();
+}
+
+void write_root_cause_field(JsonWriter& w, std::string_view key, const std::optional<RootCause>& cause) {
+  w.key(key);
+  w.optional(cause, [&](const RootCause& c) { write_root_cause(w, c); });
+}
+
+void write_recommendation(JsonWriter& w, const Recommendation& r) {
+  w.begin_object();
+  write_optional_text(w, "title", r.title);
+  write_optional_text(w, "severity", r.severity);
+  write_optional_text(w, "summary", r.summary);
+  write_texts(w, "recommendedActions", r.recommended_actions);
+  write_texts(w, "instrumentationTips", r.instrumentation_tips);
+  write_texts(w, "guardrails", r.guardrails);
+  write_texts(w, "estimatedImpact", r.estimated_impact);
+  write_texts(w, "suggestedTestConfig", r.suggested_test_config);
+  write_texts(w, "secondaryIssueNotes", r.secondary_issue_notes);
+  w.end_object();
+}
+
+void write_recommendation_field(JsonWriter& w, const std::optional<Recommendation>& recommendation) {
+  w.key("recommendation");
+  w.optional(recommendation, [&](const Recommendation& r) { write_recommendation(w, r); });
+}
+
+void write_run_diagnosis(const RunDiagnosis& diagnosis, std::string& out) {
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("outcome");
+  w.string(diagnosis.outcome);
+  write_root_cause_field(w, "primary", diagnosis.primary);
+  w.key("secondary");
+  w.begin_array();
+  for (const RootCause& cause : diagnosis.secondary) write_root_cause(w, cause);
+  w.end_array();
+  write_recommendation_field(w, diagnosis.recommendation);
+  w.end_object();
+}
+
+void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& c) {
+  w.begin_object();
+  write_root_cause_field(w, "primary_root_cause", c.primary_root_cause);
+  write_root_cause_field(w, "compared_root_cause", c.compared_root_cause);
+  w.key("divergence_label");
+  w.string(c.divergence_label);
+  w.key("divergence_phase");
+  w.string(c.divergence_phase);
+  w.key("confidence");
+  w.string(c.confidence);
+  w.key("explanation");
+  w.string(c.explanation);
+  write_texts(w, "signals", c.signals);
+  write_optional_i64(w, "divergence_step_index", c.divergence_step_index);
+  write_optional_text(w, "primary_step_label", c.primary_step_label);
+  write_optional_text(w, "compared_step_label", c.compared_step_label);
+  w.end_object();
+}
+
+void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
+  w.begin_object();
+  w.key("label");
+  w.string(d.label);
+  write_optional_i64(w, "divergence_step", d.divergence_step);
+  w.key("explanation");
+  w.string(d.explanation);
+  w.end_object();
+}
+
+void write_run_comparison(const RunComparison& comparison, std::string& out) {
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("primary_difference");
+  write_primary_difference(w, comparison.primary_difference);
+  w.key("diagnosis");
+  write_root_cause_comparison(w, comparison.diagnosis);
+  w.key("performance_delta_ms");
+  w.i64(comparison.performance_delta_ms);
+  w.key("recommendation");
+  write_recommendation(w, comparison.recommendation);
+  w.end_object();
+}
+
+}  // namespace quorvel

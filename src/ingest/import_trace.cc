@@ -1,0 +1,179 @@
+#include "ingest/import_trace.h"
+
+#include "store/validation.h"
+
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ingest/json_size.h"
+#include "ingest/record_reader.h"
+#include "ingest/schema_detection.h"
+#include "store/crypto.h"
+
+namespace quorvel {
+namespace {
+
+using RequestField = RecordField<ImportTraceRequest>;
+constexpr RequestField kRequestFields[] = {
+    // The payload is taken over after the whole record has been read.
+    {"payload", true, [](const Json&, ImportTraceRequest&) -> ReadResult { return {}; }},
+    {"source_name", false, [](const Json& v, ImportTraceRequest& r) { return read_opt_text(v, r.source_name); }},
+    {"source_text", false, [](const Json& v, ImportTraceRequest& r) { return read_opt_text(v, r.source_text); }},
+    {"persist", false, [](const Json& v, ImportTraceRequest& r) { return read_opt_bool(v, r.persist); }},
+    {"provenance", false,
+     [](const Json& v, ImportTraceRequest& r) -> ReadResult {
+       auto provenance = read_import_provenance(v);
+       if (!provenance) return std::unexpected(provenance.error());
+       r.provenance = std::move(*provenance);
+       return {};
+     }},
+};
+
+// One size limit of the request, checked in table order.
+struct SizeLimit {
+  std::string_view label;
+  std::size_t max_bytes;
+  // The byte length of a text of the request, or nullopt when it is absent.
+  std::optional<std::size_t> (*measure)(const ImportTraceRequest& request);
+};
+
+std::optional<std::size_t> text_size(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return text->size();
+}
+
+std::optional<std::size_t> provenance_size(const ImportTraceRequest& request,
+                                           std::optional<std::string> ImportProvenance::*field) {
+  if (!request.provenance) return std::nullopt;
+  return text_size((*request.provenance).*field);
+}
+
+// The texts' limits, checked after the payload's.
+constexpr SizeLimit kTextLimits[] = {
+    {"Source name", kMaxSourceNameBytes, [](const ImportTraceRequest& r) { return text_size(r.source_name); }},
+    {"Source text", kMaxSourceTextBytes, [](const ImportTraceRequest& r) { return text_size(r.source_text); }},
+    {"Provenance signer", kMaxProvenanceSignerBytes,
+     [](const ImportTraceRequest& r) { return provenance_size(r, &ImportProvenance::signer); }},
+    {"Provenance algorithm", kMaxProvenanceAlgorithmBytes,
+     [](const ImportTraceRequest& r) { return provenance_size(r, &ImportProvenance::algorithm); }},
+    {"Provenance signature", kMaxProvenanceSignatureBytes,
+     [](const ImportTraceRequest& r) { return provenance_size(r, &ImportProvenance::signature); }},
+};
+
+// Room for what a reply adds to the payload's text: the fixed members and,
+// per step, the step's own members.
+constexpr std::size_t kReplyHeadroomBytes = 64 * 1024;
+
+// Import warnings in the order the page shows them.
+constexpr std::size_t kLargeSourceTextBytes = 100'000;
+struct WarningRule {
+  std::string_view text;
+  bool (*applies)(const ImportAdapter& adapter, std::string_view schema, const ImportTraceRequest& request);
+};
+constexpr WarningRule kWarningRules[] = {
+    {"This payload was imported using a partially supported adapter. Some provider-specific fields may be "
+     "flattened.",
+     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) { return a.support_level() == "partial"; }},
+    {"This payload was imported using a best-effort adapter. Review raw JSON before trusting all analysis details.",
+     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) {
+       return a.support_level() == "best_effort";
+     }},
+    {"The payload did not match a strongly supported schema and was normalized heuristically.",
+     [](const ImportAdapter&, std::string_view schema, const ImportTraceRequest&) { return schema == "generic_json"; }},
+    {"The imported source text is large. Some fields may be condensed in the normalized view.",
+     [](const ImportAdapter&, std::string_view, const ImportTraceRequest& r) {
+       return r.source_text && r.source_text->size() > kLargeSourceTextBytes;
+     }},
+};
+
+std::string size_limit_message(std::string_view label) {
+  return std::string(label) + " exceeds the allowed size limit";
+}
+
+// The payload's limit, then the texts' limits in table order. Gives the byte
+// length of the payload's compact text when every limit holds.
+std::expected<std::size_t, std::string> check_size_limits(const ImportTraceRequest& request) {
+  const std::size_t payload_bytes = compact_json_size(request.payload, kMaxImportPayloadBytes);
+  if (payload_bytes > kMaxImportPayloadBytes) return std::unexpected(size_limit_message("Import payload"));
+  for (const SizeLimit& limit : kTextLimits) {
+    auto size = limit.measure(request);
+    if (size && *size > limit.max_bytes) return std::unexpected(size_limit_message(limit.label));
+  }
+  return payload_bytes;
+}
+
+}  // namespace
+
+std::expected<ImportTraceRequest, std::string> read_import_trace_request(Json value) {
+  auto request = read_record<ImportTraceRequest>(value, "ImportTraceRequest", kRequestFields);
+  if (!request) return std::unexpected(request.error());
+  // read_record succeeded, so the payload is the "payload" member of an
+  // object or the first element of an array.
+  request->payload = value.is_object() ? std::move(value["payload"]) : std::move(value[0]);
+  return request;
+}
+
+Reply import_trace(ImportTraceRequest request) {
+  auto payload_bytes = check_size_limits(request);
+  if (!payload_bytes) return std::unexpected(payload_bytes.error());
+
+  // One buffer serves twice: first for the payload's compact text, which the
+  // digests cover, then for the reply, which holds the run and is usually a
+  // little larger. Fresh memory of megabytes costs more to touch than to
+  // write, so it is touched once.
+  std::string buffer;
+  buffer.reserve(*payload_bytes + *payload_bytes / 4 + kReplyHeadroomBytes);
+  write_json(request.payload, buffer);
+  const std::string payload_sha256 = sha256_hex(buffer);
+  auto provenance = check_provenance(request.provenance, buffer, configured_import_hmac_key());
+  if (!provenance) return std::unexpected(provenance.error());
+  buffer.clear();
+
+  const std::string_view schema = detect_schema(request.payload);
+  const ImportAdapter& adapter = *find_adapter(schema);
+  const std::string no_run = "Adapter " + std::string(adapter.name()) + " could not normalize the payload";
+  auto step_count = adapter.step_count(request.payload);
+  if (!step_count) return std::unexpected(no_run);
+  if (*step_count > kMaxRunSteps) return std::unexpected("Run contains too many steps");
+  auto run = adapter.parse(std::move(request.payload), request.source_name);
+  if (!run) return std::unexpected(no_run);
+
+  JsonWriter w(buffer);
+  w.begin_object();
+  w.key("detected_schema");
+  w.string(schema);
+  w.key("adapter_name");
+  w.string(adapter.name());
+  w.key("support_level");
+  w.string(adapter.support_level());
+  w.key("import_warnings");
+  w.begin_array();
+  for (const WarningRule& rule : kWarningRules) {
+    if (rule.applies(adapter, schema, request)) w.string(rule.text);
+  }
+  w.end_array();
+  w.key("payload_sha256");
+  w.string(payload_sha256);
+  w.key("provenance_status");
+  w.string(provenance->status);
+  w.key("provenance_signer");
+  w.optional(provenance->signer, [&](const std::string& signer) { w.string(signer); });
+  w.key("run");
+  w.raw("");  // places the separator; the run writer appends the value
+  write_native_run(*run, buffer);
+  w.end_object();
+  return buffer;
+}
+
+void import_trace_command(CommandCall call) {
+  auto request = take_argument("import_trace", "request", call.payload, read_import_trace_request);
+  if (!request) {
+    call.responder.answer(std::unexpected(request.error()));
+    return;
+  }
+  call.responder.answer(import_trace(std::move(*request)));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+#include "ingest/supported_schemas.h"
+
+namespace quorvel {
+namespace {
+
+constexpr SupportedSchema kSupportedSchemas[] = {
+    {"Native", "native", "native", "native", "Canonical run plus steps payload used by the desktop app."},
+    {"Messages", "messages", "high", "messages", "Chat-style transcript import."},
+    {"Trace Events", "trace_events", "high", "trace_events", "Structured trace or event payloads."},
+    {"OTEL / OpenInference", "otel_openinference", "partial", "otel_openinference",
+     "OpenTelemetry or OpenInference spans parsed on a best-fit basis."},
+    {"Generic JSON", "generic_json", "best_effort", "generic_json",
+     "Unknown JSON parsed heuristically when no stronger adapter matches."},
+};
+
+}  // namespace
+
+std::span<const SupportedSchema> supported_schemas() { return kSupportedSchemas; }
+
+std::string write_supported_schemas() {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_array();
+  for (const SupportedSchema& row : kSupportedSchemas) {
+    w.begin_object();
+    w.key("name");
+    w.string(row.name);
+    w.key("schema");
+    w.string(row.schema);
+    w.key("supportLevel");
+    w.string(row.support_level);
+    w.key("adapterName");
+    w.string(row.adapter_name);
+    w.key("description");
+    w.string(row.description);
+    w.end_object();
+  }
+  w.end_array();
+  return out;
+}
+
+void list_supported_schemas(CommandCall call) { call.responder.answer(write_supported_schemas()); }
+
+}  // namespace quorvel

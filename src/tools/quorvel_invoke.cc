@@ -1,0 +1,181 @@
+// quorvel-invoke COMMAND [ARGS]
+//
+// Sends one command through the same dispatcher the desktop program uses and
+// prints its answer: the reply's compact JSON text on standard output (exit
+// status 0), or the error text on standard error (exit status 1). ARGS is the
+// command's argument object as JSON text, "@path" for a file holding it, or
+// "-" for standard input; without ARGS the object is {}. ARGS that cannot be
+// read or parsed end the tool with exit status 2. Commands that run as tasks
+// run on a thread of their own; the tool waits for their answer.
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "ingest/json.h"
+#include "main/dispatcher.h"
+#include "platform/files.h"
+
+namespace {
+
+using quorvel::Reply;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// What the call ended with: its answer, or a task's request to end the
+// program. Shared by the responder, the tasks and the main thread.
+class Outcome {
+ public:
+  void answer(Reply reply) {
+    std::lock_guard lock(mu_);
+    reply_ = std::move(reply);
+    changed_.notify_all();
+  }
+  void request_exit(int code) {
+    std::lock_guard lock(mu_);
+    exit_code_ = code;
+    changed_.notify_all();
+  }
+  void task_started() {
+    std::lock_guard lock(mu_);
+    ++running_tasks_;
+  }
+  void task_ended() {
+    std::lock_guard lock(mu_);
+    --running_tasks_;
+    changed_.notify_all();
+  }
+  // Waits until the call is answered, an exit is requested, or no task is
+  // left that could still answer.
+  void wait() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return reply_ || exit_code_ || running_tasks_ == 0; });
+  }
+  std::optional<Reply> reply() {
+    std::lock_guard lock(mu_);
+    return reply_;
+  }
+  std::optional<int> exit_code() {
+    std::lock_guard lock(mu_);
+    return exit_code_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  std::optional<Reply> reply_;
+  std::optional<int> exit_code_;
+  int running_tasks_ = 0;
+};
+
+// Runs each spawned task on a thread of its own.
+class ThreadHost final : public quorvel::ShellHost {
+ public:
+  explicit ThreadHost(Outcome& outcome) : outcome_(outcome) {}
+  ~ThreadHost() override { join(); }
+
+  void spawn(std::function<void()> task) override {
+    outcome_.task_started();
+    std::lock_guard lock(mu_);
+    threads_.emplace_back([this, task = std::move(task)] {
+      task();
+      outcome_.task_ended();
+    });
+  }
+  void request_exit(int code) override { outcome_.request_exit(code); }
+
+  void join() {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mu_);
+      threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+
+ private:
+  Outcome& outcome_;
+  std::mutex mu_;
+  std::vector<std::thread> threads_;
+};
+
+// The text of ARGS: itself, a file's content for "@path", stdin for "-".
+std::expected<std::string, std::string> args_text(std::string_view args) {
+  if (args == "-") {
+    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) return std::unexpected(std::string("cannot read standard input"));
+    return text;
+  }
+  if (args.starts_with("@")) {
+    const std::string path(args.substr(1));
+    auto content = platform::read_file_if_exists(path);
+    if (!content) return std::unexpected("cannot read " + path + ": " + content.error());
+    if (!*content) return std::unexpected("cannot read " + path + ": No such file or directory");
+    return std::move(**content);
+  }
+  return std::string(args);
+}
+
+int usage() {
+  std::cerr << "usage: quorvel-invoke COMMAND [ARGS]\n"
+               "  ARGS: the argument object as JSON text, @FILE, or - for standard input (default {})\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) return usage();
+  const std::string command = argv[1];
+
+  quorvel::Json payload = quorvel::Json::object();
+  if (argc == 3) {
+    auto text = args_text(argv[2]);
+    if (!text) {
+      std::cerr << "quorvel-invoke: invalid ARGS: " << text.error() << "\n";
+      return kExitUsage;
+    }
+    auto parsed = quorvel::parse_json(*text);
+    if (!parsed) {
+      std::cerr << "quorvel-invoke: invalid ARGS: " << parsed.error() << "\n";
+      return kExitUsage;
+    }
+    payload = std::move(*parsed);
+  }
+
+  Outcome outcome;
+  auto host = std::make_shared<ThreadHost>(outcome);
+  quorvel::CommandCall call;
+  call.name = command;
+  call.payload = std::move(payload);
+  call.responder = quorvel::Responder([&outcome](Reply reply) { outcome.answer(std::move(reply)); });
+  call.host = host;
+
+  if (!quorvel::dispatch_command(std::move(call))) {
+    std::cerr << "Command " << command << " not found\n";
+    return kExitFailed;
+  }
+  outcome.wait();
+  host->join();
+
+  if (auto code = outcome.exit_code()) return *code;
+  auto reply = outcome.reply();
+  if (!reply) {
+    std::cerr << "Command " << command << " ended without an answer\n";
+    return kExitFailed;
+  }
+  if (!*reply) {
+    std::cerr << reply->error() << "\n";
+    return kExitFailed;
+  }
+  std::cout << **reply << "\n";
+  return kExitOk;
+}

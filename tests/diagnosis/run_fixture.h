@@ -1,0 +1,40 @@
+// Small runs for engine tests, written as JSON text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diagnosis/records.h"
+#include "ingest/json.h"
+#include "ingest/records.h"
+
+namespace quorvel::testing {
+
+// The run read from `json`; the test fails when it is not a valid run.
+inline NativeRun run_from(const std::string& json) {
+  auto value = parse_json(json);
+  EXPECT_TRUE(value) << value.error();
+  if (!value) return {};
+  auto run = read_native_run(*value);
+  EXPECT_TRUE(run) << run.error();
+  return run ? *run : NativeRun{};
+}
+
+inline NativeStep step_from(const std::string& json) {
+  auto value = parse_json(json);
+  EXPECT_TRUE(value) << value.error();
+  if (!value) return {};
+  auto step = read_native_step(*value);
+  EXPECT_TRUE(step) << step.error();
+  return step ? *step : NativeStep{};
+}
+
+inline std::string root_cause_json(const std::optional<RootCause>& cause) {
+  std::string out;
+  JsonWriter w(out);
+  w.optional(cause, [&](const RootCause& c) { write_root_cause(w, c); });
+  return out;
+}
+
+}  // namespace quorvel::testing
