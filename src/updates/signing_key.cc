@@ -63,6 +63,10 @@ std::expected<Bytes, std::string> read_key_line(const KeyKind& kind, std::string
     OPENSSL_cleanse(decoded->data(), decoded->size());
     return std::unexpected("the " + label + " is not a two-line key text");
   }
+  if (!whole.starts_with(kind.comment)) {
+    OPENSSL_cleanse(decoded->data(), decoded->size());
+    return std::unexpected("the " + label + " is not marked as a " + label);
+  }
   auto line = base64_decode(whole.substr(first_end + 1, whole.size() - first_end - 2));
   OPENSSL_cleanse(decoded->data(), decoded->size());
   if (!line || line->size() != kKeyLineBytes ||

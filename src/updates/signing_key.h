@@ -8,8 +8,8 @@
 //
 // and the secret key text, kept by whoever publishes releases, to the same
 // with "secret" in the comment and the 32-byte private seed in place of the
-// public key. The first line is a comment for people; readers take only the
-// second. The key id is the first 8 bytes of the public key's SHA-256, so a
+// public key. The first line is for people; readers check only that it
+// begins as above, so that one kind of key is not taken for the other. The key id is the first 8 bytes of the public key's SHA-256, so a
 // signature names the key that made it.
 #pragma once
 
@@ -42,7 +42,8 @@ struct UpdateSecretKey {
 
 // Reads a public key text. Errors name what is wrong: "the public key is not
 // base64: {}", "the public key is not a two-line key text", "the public key
-// is not an Ed25519 key of 42 bytes".
+// is not marked as a public key", "the public key is not an Ed25519 key of
+// 42 bytes".
 [[nodiscard]] std::expected<UpdatePublicKey, std::string> read_update_public_key(std::string_view text);
 [[nodiscard]] std::string write_update_public_key(const UpdatePublicKey& key);
 

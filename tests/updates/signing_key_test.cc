@@ -71,6 +71,7 @@ TEST(SigningKeyTest, RefusesTextsThatAreNotKeys) {
       {"empty", "", "the public key is not a two-line key text"},
       {"not base64", "not base64!", "the public key is not base64: Invalid symbol 32, offset 3."},
       {"one line", encoded(key_line + "\n"), "the public key is not a two-line key text"},
+      {"other comment", encoded("untrusted key\n" + key_line + "\n"), "the public key is not marked as a public key"},
       {"three lines", encoded(comment + key_line + "\nextra\n"), "the public key is not a two-line key text"},
       {"no final line break", encoded(comment + key_line), "the public key is not a two-line key text"},
       {"short key", encoded(comment + key_line.substr(0, 52) + "\n"),
@@ -84,9 +85,13 @@ TEST(SigningKeyTest, RefusesTextsThatAreNotKeys) {
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), c.error);
   }
-  auto secret_from_text = read_update_secret_key("");
-  ASSERT_FALSE(secret_from_text);
-  EXPECT_EQ(secret_from_text.error(), "the secret key is not a two-line key text");
+  // One kind of key is not taken for the other.
+  auto secret_from_public = read_update_secret_key(pub_text);
+  ASSERT_FALSE(secret_from_public);
+  EXPECT_EQ(secret_from_public.error(), "the secret key is not marked as a secret key");
+  auto public_from_secret = read_update_public_key(write_update_secret_key(secret));
+  ASSERT_FALSE(public_from_secret);
+  EXPECT_EQ(public_from_secret.error(), "the public key is not marked as a public key");
 }
 
 }  // namespace
