@@ -10,6 +10,7 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
+#include "commands/invoke_command.h"
 #include "store/crypto.h"
 #include "support/https_server.h"
 #include "support/scoped_env.h"
@@ -333,6 +334,32 @@ TEST_F(InstallUpdateTest, TheBaseUrlMustBeAnAbsoluteHttpsUrl) {
     ASSERT_TRUE(outcome.answer && !*outcome.answer);
     EXPECT_EQ(outcome.answer->error(), c.message);
   }
+}
+
+TEST_F(InstallUpdateTest, AnHttpBaseUrlServesTheUpdateCheckButNotTheInstallation) {
+  testing::FakeBackend backend;
+  backend.reply(200, R"({"updateAvailable":true,"latestVersion":"0.3.0","mandatory":false})");
+  testing::ScopedEnv base("APP_BACKEND_BASE_URL", backend.url());
+
+  auto checked = testing::invoke_command("check_for_updates", kPayload);
+  ASSERT_TRUE(checked) << checked.error();
+  EXPECT_EQ(backend.request_count(), 1u);
+
+  Outcome outcome = install();
+  ASSERT_TRUE(outcome.answer && !*outcome.answer);
+  EXPECT_EQ(outcome.answer->error(), "Failed to configure updater endpoints: the update endpoint `" + backend.url() +
+                                         "/update-manifest?currentVersion=0.2.1&platform=linux&channel=stable` "
+                                         "does not use https");
+  EXPECT_EQ(backend.request_count(), 1u);
+}
+
+TEST_F(InstallUpdateTest, APackageOutsideHttpsIsNotFetched) {
+  const std::string bytes = package();
+  UpdateManifest manifest{"0.3.0", {}, {},
+                          {{"linux", {"http://127.0.0.1:1/update.run", signature_for(bytes, "0.3.0", key_)}}}};
+  server_.route("/update-manifest", HttpsRoute{200, "OK", write_update_manifest(manifest)});
+  expect_refused(install(), std::string(kInstallFailed) +
+                                "refusing to fetch `http://127.0.0.1:1/update.run`: only https is allowed");
 }
 
 TEST_F(InstallUpdateTest, AnUnreadableKeyFailsTheBuild) {
