@@ -103,7 +103,7 @@ std::vector<RootCauseCandidate> failed_step_candidates(const DiagnosisSignals& s
   std::vector<RootCauseCandidate> candidates;
   const NativeStep* step = signals.first_failed();
   if (step == nullptr) return candidates;
-  const StepFacts& facts = signals.steps[*signals.first_failed_step];
+  const StepFacts& facts = signals.facts[*signals.first_failed_step];
   const std::string_view phase = step_phase(step->step_type);
   const std::string values[] = {std::to_string(step->step_index.value_or(-1)), facts.type_text};
   for (const FailedStepRule& rule : kFailedStepRules) {

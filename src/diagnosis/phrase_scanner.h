@@ -48,17 +48,20 @@ class PhraseScanner {
 
  private:
   void add(std::string_view phrase);
+  [[nodiscard]] bool maybe_long(std::size_t key) const {
+    return ((long_bits_[key / 64] >> (key % 64)) & 1U) != 0;
+  }
 
   std::vector<std::string> phrases_;  // by id
   std::unordered_map<std::string_view, std::size_t> ids_;
-  std::vector<std::size_t> empty_;  // ids of the empty phrase (found in every text)
-  // Phrases of one byte, by that byte.
-  std::vector<std::vector<std::size_t>> single_;
-  // Phrases of two or more bytes, bucketed by their first two bytes: a bit per
-  // byte pair says whether the bucket holds anything, then the bucket's ids.
-  std::vector<std::uint64_t> pair_bits_;
-  std::vector<std::uint32_t> bucket_start_;
-  std::vector<std::uint32_t> bucket_ids_;
+  // Phrases of four bytes or more, filed by a hash of their first four bytes:
+  // a bit per hash says whether any is filed there; the ids of hash h are
+  // long_ids_[long_start_[h]] up to long_ids_[long_start_[h + 1]].
+  std::vector<std::uint64_t> long_bits_;
+  std::vector<std::uint32_t> long_start_;
+  std::vector<std::uint32_t> long_ids_;
+  // The few shorter phrases, sought one by one.
+  std::vector<std::size_t> short_;
 };
 
 }  // namespace quorvel

@@ -94,13 +94,13 @@ const NativeStep* find_anchor(const S& s, const RetrievalRule& rule) {
   switch (rule.anchor) {
     case AnchorSearch::kLastOfType:
       for (std::size_t i = steps.size(); i-- > 0;) {
-        if (s.steps[i].type_has_any(rule.anchor_words)) return &steps[i];
+        if (s.facts[i].type_has_any(rule.anchor_words)) return &steps[i];
       }
       return nullptr;
     case AnchorSearch::kFailedElseType:
       if (const NativeStep* failed = s.first_failed()) return failed;
       for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (s.steps[i].type_has_any(rule.anchor_words)) return &steps[i];
+        if (s.facts[i].type_has_any(rule.anchor_words)) return &steps[i];
       }
       return nullptr;
     case AnchorSearch::kFailedElseNavigation:

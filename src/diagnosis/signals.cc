@@ -206,15 +206,22 @@ bool lacks_evidence_at(const NativeStep& step, const StepFacts& f) {
 
 // --- Tests over the run. -----------------------------------------------------
 
+std::vector<StepFacts> run_facts(const NativeRun& run) {
+  std::vector<StepFacts> facts;
+  facts.reserve(run.steps.size());
+  for (const NativeStep& step : run.steps) facts.push_back(step_facts(step));
+  return facts;
+}
+
 std::size_t count_steps(const S& s, StepTest test) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.steps.size(); ++i) n += test(s.run->steps[i], s.steps[i]) ? 1 : 0;
+  for (std::size_t i = 0; i < s.facts.size(); ++i) n += test(s.run->steps[i], s.facts[i]) ? 1 : 0;
   return n;
 }
 
 bool any_step(const S& s, StepTest test) {
-  for (std::size_t i = 0; i < s.steps.size(); ++i) {
-    if (test(s.run->steps[i], s.steps[i])) return true;
+  for (std::size_t i = 0; i < s.facts.size(); ++i) {
+    if (test(s.run->steps[i], s.facts[i])) return true;
   }
   return false;
 }
@@ -261,8 +268,8 @@ bool lacks_evidence(const S& s) {
 
 // The last step whose type text contains "final" or "output".
 std::optional<std::size_t> final_step(const S& s) {
-  for (std::size_t i = s.steps.size(); i-- > 0;) {
-    if (s.steps[i].type_has_any(kFinalTypes)) return i;
+  for (std::size_t i = s.facts.size(); i-- > 0;) {
+    if (s.facts[i].type_has_any(kFinalTypes)) return i;
   }
   return std::nullopt;
 }
@@ -270,14 +277,14 @@ std::optional<std::size_t> final_step(const S& s) {
 bool shows_specific_claims(const S& s, std::size_t final) {
   const NativeStep& step = s.run->steps[final];
   return member_false(step, "has_evidence") || member_equals(step, "confidence_style", "high") ||
-         s.steps[final].says_any(phrases::kSpecificClaims) ||
+         s.facts[final].says_any(phrases::kSpecificClaims) ||
          contains_any(trimmed_lower(s.run->summary), kConfidentSummary);
 }
 
 bool duplicate_task_key(const S& s) {
   std::set<std::string> keys;
-  for (std::size_t i = 0; i < s.steps.size(); ++i) {
-    if (!s.steps[i].type_has_any(kPlannerType)) continue;
+  for (std::size_t i = 0; i < s.facts.size(); ++i) {
+    if (!s.facts[i].type_has_any(kPlannerType)) continue;
     auto key = member_string(s.run->steps[i], "task_key");
     if (!key) continue;
     if (!keys.insert(trimmed_lower(*key)).second) return true;
@@ -289,14 +296,14 @@ bool tool_failure_then_reasoning(const S& s) {
   const std::vector<NativeStep>& steps = s.run->steps;
   std::optional<std::int64_t> failed_index;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (s.steps[i].status_text == "failed" && s.steps[i].type_has_any(kToolOrApiTypes) && steps[i].step_index) {
+    if (s.facts[i].status_text == "failed" && s.facts[i].type_has_any(kToolOrApiTypes) && steps[i].step_index) {
       failed_index = steps[i].step_index;
       break;
     }
   }
   if (!failed_index) return false;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].step_index.value_or(-1) > *failed_index && s.steps[i].type_has_any(kReasoningTypes)) return true;
+    if (steps[i].step_index.value_or(-1) > *failed_index && s.facts[i].type_has_any(kReasoningTypes)) return true;
   }
   return false;
 }
@@ -305,7 +312,7 @@ void find_positions(S& s) {
   const std::vector<NativeStep>& steps = s.run->steps;
   std::optional<std::uint64_t> longest;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::string& status = s.steps[i].status_text;
+    const std::string& status = s.facts[i].status_text;
     if (!s.first_failed_step && (status == "error" || status == "failed")) s.first_failed_step = i;
     if (steps[i].duration_ms && (!longest || *steps[i].duration_ms >= *longest)) {
       longest = steps[i].duration_ms;
@@ -318,7 +325,7 @@ void find_positions(S& s) {
 
 void find_failed_step_signals(S& s) {
   if (!s.first_failed_step) return;
-  const StepFacts& f = s.steps[*s.first_failed_step];
+  const StepFacts& f = s.facts[*s.first_failed_step];
   s.timeout = f.says_any(p::kTimeout);
   s.tool_failure = f.type_has_any(kToolType) || f.says_any(p::kToolFailure);
   s.retrieval_failure = f.type_has_any(kRetrievType) || f.says_any(p::kRetrievalFailure);
@@ -326,8 +333,8 @@ void find_failed_step_signals(S& s) {
 
 bool recovered_after_failure(const S& s) {
   if (!s.first_failed_step || !s.success_like() || !(s.retry_seen || s.timeout)) return false;
-  for (std::size_t i = *s.first_failed_step + 1; i < s.steps.size(); ++i) {
-    if (completed(s.steps[i])) return true;
+  for (std::size_t i = *s.first_failed_step + 1; i < s.facts.size(); ++i) {
+    if (completed(s.facts[i])) return true;
   }
   return false;
 }
@@ -348,8 +355,7 @@ DiagnosisSignals extract_signals(const NativeRun& run, std::uint64_t slow_thresh
   s.run = &run;
   s.slow_threshold_ms = slow_threshold_ms;
   s.run_status = trimmed_lower(run.status);
-  s.steps.reserve(run.steps.size());
-  for (const NativeStep& step : run.steps) s.steps.push_back(step_facts(step));
+  s.facts = run_facts(run);
 
   find_positions(s);
   find_failed_step_signals(s);
@@ -369,7 +375,7 @@ DiagnosisSignals extract_signals(const NativeRun& run, std::uint64_t slow_thresh
   s.empty_retrieval = lacks_evidence(s);
   if (auto final = final_step(s)) {
     s.unsupported_after_empty_retrieval = s.empty_retrieval && shows_specific_claims(s, *final);
-    s.generic_fallback = s.steps[*final].says_any(p::kGenericFallback);
+    s.generic_fallback = s.facts[*final].says_any(p::kGenericFallback);
   }
   s.failed_lookup_fallback = any_step(s, failed_lookup_at) && any_step(s, fallback_answer_at);
   s.navigation_loop = count_steps(s, navigation_attempt_at) >= 2;
@@ -396,8 +402,7 @@ bool coordination_failure_is(const NativeStep& step, std::string_view word) {
 bool lacks_retrieval_evidence(const NativeRun& run) {
   S s;
   s.run = &run;
-  s.steps.reserve(run.steps.size());
-  for (const NativeStep& step : run.steps) s.steps.push_back(step_facts(step));
+  s.facts = run_facts(run);
   return lacks_evidence(s);
 }
 

@@ -75,7 +75,7 @@ struct DiagnosisSignals {
   bool entity_ambiguity = false;
 
   // The step cache: one entry per step of the run, in list order.
-  std::vector<StepFacts> steps;
+  std::vector<StepFacts> facts;
 
   // The first failed step, or nullptr when there is none or its position lies
   // outside the run's steps.

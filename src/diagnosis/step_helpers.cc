@@ -43,24 +43,47 @@ std::string_view step_phase(const std::optional<std::string>& step_type) {
   return kPhaseOther;
 }
 
+namespace {
+
+// Appends the text trimmed and lower-cased.
+void append_trimmed_lower(const std::optional<std::string>& text, std::string& out) {
+  if (!text) return;
+  const std::size_t from = out.size();
+  out += trim_white_space(*text);
+  lower_case_tail(out, from);
+}
+
+// Appends value_lower_text of the value, written straight into `out`.
+void append_value_lower_text(const std::optional<Json>& value, std::string& out) {
+  if (!value) return;
+  const std::size_t from = out.size();
+  write_json(*value, out);
+  // Compact JSON text has no outer white space, so trimming keeps it whole.
+  lower_case_tail(out, from);
+}
+
+}  // namespace
+
 std::string value_lower_text(const std::optional<Json>& value) {
-  if (!value) return {};
-  return lower_case(trim_white_space(to_json_text(*value)));
+  std::string text;
+  append_value_lower_text(value, text);
+  return text;
 }
 
 std::string step_search_text(const NativeStep& step) {
-  std::string text = trimmed_lower(step.summary);
+  std::string text;
+  append_trimmed_lower(step.summary, text);
   text += ' ';
-  text += trimmed_lower(step.error_message);
+  append_trimmed_lower(step.error_message, text);
   text += ' ';
-  text += value_lower_text(step.raw_input);
+  append_value_lower_text(step.raw_input, text);
   text += ' ';
-  text += value_lower_text(step.raw_output);
+  append_value_lower_text(step.raw_output, text);
   text += ' ';
-  text += value_lower_text(step.metadata);
-  std::string_view trimmed = trim_white_space(text);
-  if (trimmed.size() == text.size()) return text;
-  return std::string(trimmed);
+  append_value_lower_text(step.metadata, text);
+  const std::string_view trimmed = trim_white_space(text);
+  if (trimmed.size() != text.size()) text = std::string(trimmed);
+  return text;
 }
 
 std::optional<StepAnchor> step_anchor(const DiagnosisSignals& signals) {

@@ -1,12 +1,26 @@
 #include "diagnosis/text.h"
 
-#include "ingest/text_case.h"
-
-
 #include <algorithm>
 
+#include "ingest/text_case.h"
+
 namespace quorvel {
+
 std::string lower_case(std::string_view text) { return unicode_lower(text); }
+
+void lower_case_tail(std::string& text, std::size_t from) {
+  // ASCII letters map one to one; the first other byte hands the whole tail
+  // to the Unicode mapping, which leaves the letters already lowered as they
+  // are.
+  for (std::size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      text.replace(from, std::string::npos, unicode_lower(std::string_view(text).substr(from)));
+      return;
+    }
+    if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+  }
+}
 
 std::string trimmed_lower(std::string_view text) { return lower_case(trim_white_space(text)); }
 

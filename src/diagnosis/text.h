@@ -25,6 +25,9 @@ namespace quorvel {
 // The full Unicode lower-case mapping of `text`.
 [[nodiscard]] std::string lower_case(std::string_view text);
 
+// Lower-cases `text` from byte `from` to its end, in place.
+void lower_case_tail(std::string& text, std::size_t from);
+
 // lower_case(trim_white_space(text)); an absent text gives the empty text.
 [[nodiscard]] std::string trimmed_lower(std::string_view text);
 [[nodiscard]] std::string trimmed_lower(const std::optional<std::string>& text);

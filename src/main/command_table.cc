@@ -1,4 +1,6 @@
 // The program's command table: every command the page can call, by name.
+#include "commands/analysis.h"
+#include "commands/analyze_compare.h"
 #include "commands/device_id.h"
 #include "commands/notifications.h"
 #include "commands/updates/update_commands.h"
@@ -10,6 +12,8 @@ namespace quorvel {
 namespace {
 
 constexpr CommandRow kCommands[] = {
+    {"analyze_run", analyze_run},
+    {"analyze_compare", analyze_compare},
     {"import_trace", import_trace_command},
     {"list_supported_schemas", list_supported_schemas},
     {"get_device_id", get_device_id},

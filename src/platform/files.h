@@ -1,5 +1,5 @@
 // The files and folders of the user's data: folders and files that only the
-// current user may open, and whole-file reads.
+// current user may open, whole-file reads, and whole-file replacement.
 //
 // Errors are the system's description of the failure (for example
 // "Permission denied"); callers put them into their own messages.
@@ -29,5 +29,13 @@ namespace platform {
 // The whole content of the file at `path`, or nullopt when nothing is there.
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read_file_if_exists(
     const std::filesystem::path& path);
+
+// Replaces the whole content of the file at `path` with `content`, creating
+// it when missing (mode 0666 less the umask). The text is written and flushed
+// under a temporary name in the same folder and then renamed over `path`, so
+// the file holds either its earlier content or all of the new one, never a
+// part; a failure leaves no temporary file behind.
+[[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
+                                                            std::string_view content);
 
 }  // namespace platform

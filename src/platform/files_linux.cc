@@ -117,6 +117,29 @@ std::expected<bool, std::string> create_private_file(const std::filesystem::path
   return true;
 }
 
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view content) {
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  // A fresh name per attempt; O_EXCL never opens a file someone else made.
+  const std::string stem = "." + path.filename().string() + "." + std::to_string(::getpid()) + ".";
+  for (int attempt = 0;; ++attempt) {
+    std::string temp_name = (dir / (stem + std::to_string(attempt) + ".tmp")).string();
+    Fd fd(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return last_error();
+    }
+    TempFile temp(temp_name);
+    if (!write_all(fd.get(), content)) return last_error();
+    if (::fsync(fd.get()) != 0) return last_error();
+    if (!fd.close()) return last_error();
+    if (::rename(temp.c_str(), path.c_str()) != 0) return last_error();
+    temp.release();
+    sync_directory(dir);
+    return {};
+  }
+}
+
 std::expected<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {

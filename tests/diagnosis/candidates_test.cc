@@ -109,6 +109,24 @@ TEST(ClassifyRootCauseTest, FailureRulesPointAtTheFirstFailedStep) {
                 std::nullopt, "answer",
                 {"Older memory or cached state appears to have overridden newer evidence",
                  "This should be treated as a memory freshness problem instead of a generic reasoning failure"}}},
+      {"state_corruption",
+       R"({"id":1,"status":"failed","steps":[{"step_type":"memory_write","status":"failed","step_index":6,)"
+       R"("metadata":{"state_failure":"state_corruption"}}]})",
+       Expected{"Memory overwrite / state corruption", "memory_write", "high",
+                "Stored state appears to have been overwritten, duplicated, or corrupted so later steps could not "
+                "trust or reconcile it.",
+                6, "memory_write",
+                {"The trace references overwritten state, duplicate writes, or conflicting memory entries",
+                 "This is a state integrity issue rather than a generic tool or reasoning failure"}}},
+      {"role_mismatch",
+       R"({"id":1,"status":"failed","steps":[{"step_type":"delegate","display_name":"Read contract","status":"failed",)"
+       R"("metadata":{"expected_worker_type":"reader","actual_worker_type":"browser"}}]})",
+       Expected{"Worker role mismatch", "delegate", "medium",
+                "The planner assigned the wrong worker type or tool for the task, so the delegated step could not "
+                "access the required resource or document capability.",
+                std::nullopt, "Read contract",
+                {"Delegated worker type does not match the task requirements",
+                 "Execution failed because the assigned worker or tool could not perform the needed operation"}}},
       {"parse_failure over an artifact",
        R"({"id":1,"status":"failed","steps":[{"summary":"Updated ledger"},)"
        R"({"step_type":"parse","status":"failed","error_message":"Could not decode payload"}]})",

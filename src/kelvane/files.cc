@@ -1,0 +1,48 @@
+#include "kelvane/files.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "ingest/utf8.h"
+#include "kelvane/messages.h"
+#include "platform/files.h"
+
+namespace quorvel::kelvane {
+namespace {
+
+std::string path_error(const std::filesystem::path& path, std::string_view error) {
+  return path.string() + ": " + std::string(error);
+}
+
+}  // namespace
+
+std::expected<Json, std::string> read_json_file(const std::filesystem::path& path) {
+  auto content = platform::read_file_if_exists(path);
+  if (!content) return std::unexpected(path_error(path, content.error()));
+  if (!*content) {
+    return std::unexpected(path_error(path, std::error_code(ENOENT, std::generic_category()).message()));
+  }
+  if (auto fault = describe_invalid_utf8(**content)) return std::unexpected(path_error(path, *fault));
+  return parse_json(**content);
+}
+
+std::expected<std::filesystem::path, std::string> fixture_path(const std::filesystem::path& folder,
+                                                               std::string_view name) {
+  const std::filesystem::path relative(name);
+  bool leaves_folder = relative.has_root_name() || relative.has_root_directory();
+  for (const std::filesystem::path& part : relative) {
+    if (part == "..") leaves_folder = true;
+  }
+  if (leaves_folder) {
+    return std::unexpected(own_message("fixture name must be a path inside the fixtures folder: " + std::string(name)));
+  }
+  return folder / relative;
+}
+
+std::expected<void, std::string> write_output_file(const std::filesystem::path& path, std::string_view content) {
+  auto written = platform::replace_file(path, content);
+  if (!written) return std::unexpected(path_error(path, written.error()));
+  return {};
+}
+
+}  // namespace quorvel::kelvane
