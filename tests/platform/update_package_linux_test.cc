@@ -91,8 +91,9 @@ TEST(PackageFileTest, LaunchStartsTheFileDetachedAndReportsWhatCannotRun) {
     std::string error;  // empty: it runs
   };
   const Case cases[] = {
-      {"script", "#!/bin/sh\n[ -z \"$1\" ] && [ \"$(pwd)\" = / ] && echo \"$PPID $(ps -o sid= -p $$)\" > '" +
-                     marker.string() + "'\n",
+      {"script",
+       "#!/bin/sh\nread -r _ _ _ _ _ session _ < /proc/$$/stat\n"
+       "[ -z \"$1\" ] && [ \"$(pwd)\" = / ] && echo \"$PPID $session\" > '" + marker.string() + "'\n",
        ""},
       {"not a program", "just text\n", "Failed to start the installer: Exec format error"},
       {"missing interpreter", "#!/nonexistent/interpreter\n", "Failed to start the installer: No such file or directory"},
