@@ -1,9 +1,18 @@
 import { defineConfig } from "vite";
 
+// The release platform the page reports is the one it is built on: the
+// desktop program and its page are always built together, for one system.
+const releasePlatforms: Record<string, string> = { linux: "linux", darwin: "macos", win32: "windows" };
+const releasePlatform = releasePlatforms[process.platform];
+if (!releasePlatform) throw new Error(`No release platform for ${process.platform}`);
+
 // One script and one style sheet, packed into the desktop program by the
 // native build.
 export default defineConfig({
   base: "/",
+  define: {
+    __QUORVEL_RELEASE_PLATFORM__: JSON.stringify(releasePlatform),
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -3,10 +3,12 @@
 #include "commands/analyze_compare.h"
 #include "commands/device_id.h"
 #include "commands/notifications.h"
+#include "commands/run_listing.h"
 #include "commands/updates/update_commands.h"
 #include "ingest/import_trace.h"
 #include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
+#include "store/run_commands.h"
 
 namespace quorvel {
 namespace {
@@ -16,6 +18,10 @@ constexpr CommandRow kCommands[] = {
     {"analyze_compare", analyze_compare},
     {"import_trace", import_trace_command},
     {"list_supported_schemas", list_supported_schemas},
+    {"save_imported_run", save_imported_run},
+    {"get_run_detail", get_run_detail},
+    {"list_runs", list_runs},
+    {"delete_run", delete_run},
     {"get_device_id", get_device_id},
     {"get_in_app_notifications", get_in_app_notifications},
     {"ack_notification", ack_notification},

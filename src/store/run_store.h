@@ -1,0 +1,47 @@
+// The run store: the only code that writes or reads the tables `runs` and
+// `steps`. Each operation opens its own connection with open_database, reads
+// the storage key at most once, and closes the connection before it returns,
+// on every path. Stored rows are never updated.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ingest/records.h"
+#include "store/stored_records.h"
+
+namespace quorvel {
+
+// Inserts the run (its raw_payload_text encrypted) and its steps in one transaction and answers with the run
+// read back through load_run_detail. A step's stored index is its step_index,
+// or its position in `steps` when it has none; its own id is not stored. Its
+// raw_input, raw_output and metadata are stored encrypted.
+// On any failure nothing of the run is stored. Errors: those of open_database
+// and encrypt_text, "Failed to open transaction: {}", "Failed to insert run: {}",
+// "Failed to insert step: {}", "Failed to commit transaction: {}". When the
+// read-back fails its error is returned although the run stays stored.
+[[nodiscard]] std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run,
+                                                                          std::span<const NativeStep> steps);
+
+// The run with id `run_id` and its steps ordered by step_index, then id.
+// Errors: those of open_database, "Run {} not found", "Failed to query run {}: {}",
+// "Failed to prepare steps query: {}", "Failed to query steps for run {}: {}",
+// "Failed to collect steps for run {}: {}".
+[[nodiscard]] std::expected<RunDetail, std::string> load_run_detail(std::int64_t run_id);
+
+// Every stored run, newest first (updated_at, then id, descending). One row
+// that cannot be read fails the whole list. Errors: those of open_database,
+// "Failed to prepare list_runs query: {}", "Failed to query runs: {}",
+// "Failed to collect runs: {}".
+[[nodiscard]] std::expected<std::vector<StoredRun>, std::string> load_run_list();
+
+// Deletes the run with id `run_id`; its steps go with it by the foreign key's
+// cascade. True when a run was deleted, false when none has that id.
+// Errors: those of open_database, "Failed to delete run {}: {}".
+[[nodiscard]] std::expected<bool, std::string> delete_stored_run(std::int64_t run_id);
+
+}  // namespace quorvel

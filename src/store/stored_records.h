@@ -1,0 +1,77 @@
+// The records the run store hands back: one row of `runs` (StoredRun), one row
+// of `steps` (StoredStep), and a run with its steps (RunDetail), with their
+// compact JSON forms. Every key is written, an absent value as null; the keys
+// equal the column names and keep the column order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ingest/json.h"
+
+namespace quorvel {
+
+// The values a caller gives a `runs` row; the database adds the id and the
+// two timestamps.
+struct RunValues {
+  std::optional<std::string> title;
+  std::optional<std::string> status;
+  std::optional<std::string> summary;
+  std::optional<std::string> started_at;
+  std::optional<std::string> ended_at;
+  std::optional<std::uint64_t> wall_time_ms;
+  std::optional<std::uint64_t> total_tokens;
+  std::optional<std::uint64_t> total_tokens_in;
+  std::optional<std::uint64_t> total_tokens_out;
+  std::optional<double> total_cost;
+  std::optional<std::string> source_schema;
+  std::optional<std::string> adapter_name;
+  std::optional<std::string> support_level;
+  std::vector<std::string> import_warnings;
+  std::optional<std::string> raw_payload_text;  // plain text; stored encrypted
+  std::optional<std::string> payload_sha256;
+  std::optional<std::string> provenance_status;
+  std::optional<std::string> provenance_signer;
+};
+
+// One row of `runs`: its id, the values, and the insert time.
+struct StoredRun : RunValues {
+  std::int64_t id = 0;
+  std::string created_at;  // UTC "YYYY-MM-DD HH:MM:SS"
+  std::string updated_at;  // equal to created_at: rows are never updated
+};
+
+struct StoredStep {
+  std::int64_t id = 0;
+  std::int64_t run_id = 0;
+  std::int64_t step_index = 0;
+  std::optional<std::string> step_type;
+  std::optional<std::string> display_name;
+  std::optional<std::string> summary;
+  std::optional<std::string> status;
+  std::optional<std::uint64_t> duration_ms;
+  std::optional<std::string> error_message;
+  std::optional<Json> raw_input;  // decrypted and parsed; never JSON null
+  std::optional<Json> raw_output;
+  std::optional<Json> metadata;
+};
+
+// A run and its steps ordered by step_index, then by id.
+struct RunDetail {
+  StoredRun run;
+  std::vector<StoredStep> steps;
+};
+
+// Append the compact JSON object of the record to `out`. Cannot fail; a
+// non-finite total_cost is written as null.
+void write_stored_run(const StoredRun& run, std::string& out);
+void write_stored_step(const StoredStep& step, std::string& out);
+// {"run":{...},"steps":[...]}
+void write_run_detail(const RunDetail& detail, std::string& out);
+// "[" the runs separated by "," "]"; "[]" when empty.
+void write_run_list(std::span<const StoredRun> runs, std::string& out);
+
+}  // namespace quorvel

@@ -1,0 +1,115 @@
+// quorvel_test_host: the desktop program's shell, dispatcher and page with
+// WebDriver automation allowed and scripted desktop services, for the browser
+// tests. Never shipped.
+//
+// Differences from quorvel_desktop, all for tests:
+// - a WebDriver session may drive the window;
+// - the save dialog answers $QUORVEL_TEST_SAVE_PATH (or cancels when it is
+//   unset), message and confirm boxes close at once (confirm says yes), and
+//   the opener opens nothing; each of them is recorded;
+// - the page gets the invoke key as window.__quorvelTestInvokeKey, so tests
+//   can forge calls with it after a restart;
+// - the command "test_host_log" answers the recorded events, the window's
+//   title and size, when the process started and its id.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "main/dispatcher.h"
+#include "platform/desktop_shell.h"
+#include "platform/gtk/main_window.h"
+#include "platform/platform.h"
+#include "platform/thread.h"
+#include "shell/invoke_key.h"
+#include "shell/plugins/register.h"
+
+namespace {
+
+using quorvel::Json;
+
+// Touched on the main loop only.
+Json& events() {
+  static Json log = Json::array();
+  return log;
+}
+
+void record(std::string kind, std::string text) { events().push_back(Json{{"kind", kind}, {"text", text}}); }
+
+class ScriptedDialogs final : public quorvel::DialogBackend {
+ public:
+  void show_save(const quorvel::SaveDialogOptions& options, SaveDone done) override {
+    record("save", options.default_path.value_or(""));
+    auto path = platform::env("QUORVEL_TEST_SAVE_PATH");
+    done(path ? std::optional<std::string>(*path) : std::nullopt);
+  }
+  void show_message(const quorvel::MessageDialogOptions& options, std::function<void()> done) override {
+    record("message", options.message);
+    done();
+  }
+  void show_confirm(const quorvel::MessageDialogOptions& options, std::function<void(bool)> done) override {
+    record("confirm", options.message);
+    done(true);
+  }
+};
+
+class ScriptedOpener final : public quorvel::UrlOpener {
+ public:
+  std::expected<void, std::string> open(std::string_view url) override {
+    record("open_url", std::string(url));
+    return {};
+  }
+};
+
+std::int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+const std::int64_t kStartedAtMs = now_ms();
+
+bool handle_command(quorvel::CommandCall call) {
+  if (call.name != "test_host_log") return quorvel::dispatch_command(std::move(call));
+  Json window = nullptr;
+  if (GtkWindow* main = platform::gtk::main_window()) {
+    gint width = 0, height = 0;
+    gtk_window_get_size(main, &width, &height);
+    window = Json{{"title", gtk_window_get_title(main)}, {"width", width}, {"height", height}};
+  }
+  Json answer = {{"events", events()}, {"window", window}, {"startedAtMs", kStartedAtMs}, {"pid", getpid()}};
+  call.responder.answer(quorvel::to_json_text(answer));
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  auto key = quorvel::draw_invoke_key();
+  if (!key) {
+    std::fprintf(stderr, "%s\n", key.error().c_str());
+    return 1;
+  }
+  quorvel::ShellRouter shell(*key);
+  quorvel::register_shell_plugins(shell, {std::make_shared<ScriptedDialogs>(), std::make_shared<ScriptedOpener>()});
+  shell.set_command_handler(handle_command);
+  std::optional<quorvel::ShellContext> context;
+  auto built = platform::run_on_thread(8 * 1024 * 1024, [&context] {
+    context = quorvel::build_shell_context(quorvel::embedded_page_assets());
+  });
+  if (!built) {
+    std::fprintf(stderr, "%s\n", built.error().c_str());
+    return 101;
+  }
+  std::string key_script;
+  quorvel::write_json_string(*key, key_script);
+  platform::ShellOptions options;
+  options.automation = true;
+  options.extra_page_scripts.push_back("window.__quorvelTestInvokeKey = " + key_script + ";");
+  auto ran = platform::run_shell(shell, *context, options);
+  if (!ran) {
+    std::fprintf(stderr, "%s\n", ran.error().c_str());
+    return 1;
+  }
+  return *ran;
+}
