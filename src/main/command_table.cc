@@ -4,6 +4,7 @@
 #include "commands/device_id.h"
 #include "commands/notifications.h"
 #include "commands/run_listing.h"
+#include "commands/updates/install_update.h"
 #include "commands/updates/update_commands.h"
 #include "ingest/import_trace.h"
 #include "ingest/supported_schemas.h"
@@ -27,6 +28,7 @@ constexpr CommandRow kCommands[] = {
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
+    {"install_update", install_update},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "backend/client.h"
 #include "backend/release_request.h"
 #include "backend/settings.h"
+#include "platform/update_package.h"
+#include "shell/context.h"
 #include "updates/endpoint_url.h"
 
 namespace quorvel {
@@ -28,7 +30,20 @@ std::string manifest_endpoint(const CheckForUpdatesRequest& request) {
          "&channel=" + encode_query_value(request.channel);
 }
 
+// The updater settings of the shell configuration compiled into the program,
+// and the package version the updater compares offers with.
+InstallUpdateSetup configured_setup() {
+  const ShellContext context = build_shell_context(PageAssets{});
+  const SemanticVersion& v = context.package.version;
+  UpdaterConfig config{context.updater.endpoints, context.updater.pubkey,
+                       std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch),
+                       std::string(platform::update_platform_name())};
+  return {std::move(config), UpdaterTransport{}};
+}
+
 }  // namespace
+
+void install_update(CommandCall call) { start_install_update(std::move(call), configured_setup()); }
 
 std::expected<void, std::string> run_install_update(const CommandPayload& payload, const InstallUpdateSetup& setup) {
   auto request = read_argument(kCommand, "payload", payload, read_check_for_updates_request);

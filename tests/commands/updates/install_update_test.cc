@@ -391,3 +391,42 @@ TEST_F(InstallUpdateTest, OnlyOneInstallationRunsAtATime) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(InstallUpdateCommandTest, TheDispatcherOnlySpawnsItAndTheTaskAnswers) {
+  testing::BackendEnv env("");
+  struct Case {
+    CommandPayload payload;
+    std::string message;
+  };
+  const Case cases[] = {
+      {CommandPayload(Json::object()),
+       "invalid args `payload` for command `install_update`: command install_update missing required key payload"},
+      {CommandPayload(RawPayload{"bytes"}),
+       "invalid args `payload` for command `install_update`: command install_update expected a value for key payload "
+       "but the IPC call used a bytes payload"},
+      {CommandPayload(parse_json(kPayload).value()),
+       "Failed to parse updater manifest URL: `/update-manifest?currentVersion=0.2.1&platform=linux&channel=stable` "
+       "is not an absolute URL: it has no scheme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto host = std::make_shared<RecordingHost>();
+    std::vector<Reply> answers;
+    CommandCall call{"install_update", c.payload, Responder([&answers](Reply reply) { answers.push_back(reply); }),
+                     host, {}};
+    ASSERT_TRUE(dispatch_command(std::move(call)));
+    ASSERT_EQ(host->tasks.size(), 1u);
+    EXPECT_TRUE(answers.empty());
+    host->tasks[0]();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_FALSE(answers[0]);
+    EXPECT_EQ(answers[0].error(), c.message);
+    EXPECT_TRUE(host->exit_codes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
