@@ -113,6 +113,7 @@ std::expected<void, std::string> UpdaterBuilder::set_endpoints(std::vector<std::
 
 std::expected<Updater, std::string> UpdaterBuilder::build() const {
   if (config_.endpoints.empty()) return std::unexpected(std::string("no update endpoint is configured"));
+  if (config_.pubkey.empty()) return std::unexpected(std::string("no update public key is configured"));
   auto key = read_update_public_key(config_.pubkey);
   if (!key) return std::unexpected("invalid update public key: " + key.error());
   if (auto current = parse_release_version(config_.current_version); !current) {

@@ -100,9 +100,10 @@ class UpdaterBuilder {
 
   void set_transport(UpdaterTransport transport) { transport_ = std::move(transport); }
 
-  // Fails when no endpoint is set ("no update endpoint is configured"), the
-  // public key cannot be read ("invalid update public key: {}") or the
-  // running version is not a release version.
+  // Fails when no endpoint is set ("no update endpoint is configured"), no
+  // key is ("no update public key is configured"), the public key cannot be
+  // read ("invalid update public key: {}") or the running version is not a
+  // release version.
   [[nodiscard]] std::expected<Updater, std::string> build() const;
 
  private:

@@ -362,12 +362,24 @@ TEST_F(InstallUpdateTest, APackageOutsideHttpsIsNotFetched) {
                                 "refusing to fetch `http://127.0.0.1:1/update.run`: only https is allowed");
 }
 
-TEST_F(InstallUpdateTest, AnUnreadableKeyFailsTheBuild) {
-  setup_.config.pubkey = "";
-  Outcome outcome = install();
-  ASSERT_TRUE(outcome.answer && !*outcome.answer);
-  EXPECT_EQ(outcome.answer->error(), "Failed to build updater: invalid update public key: the public key is not a "
-                                     "two-line key text");
+TEST_F(InstallUpdateTest, AMissingOrUnreadableKeyFailsTheBuild) {
+  struct Case {
+    std::string pubkey;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "Failed to build updater: no update public key is configured"},
+      {"c2VjcmV0", "Failed to build updater: invalid update public key: the public key is not a two-line key text"},
+      {write_update_secret_key(key_),
+       "Failed to build updater: invalid update public key: the public key is not marked as a public key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    setup_.config.pubkey = c.pubkey;
+    Outcome outcome = install();
+    ASSERT_TRUE(outcome.answer && !*outcome.answer);
+    EXPECT_EQ(outcome.answer->error(), c.message);
+  }
   EXPECT_TRUE(server_.requests().empty());
 }
 
