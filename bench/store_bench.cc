@@ -9,27 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "scratch_data_home.h"
 #include "store/run_store.h"
 
 namespace quorvel {
 namespace {
-
-// Points XDG_DATA_HOME at a new temporary folder; removes it afterwards.
-class ScratchDataHome {
- public:
-  ScratchDataHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    setenv("XDG_DATA_HOME", path_.c_str(), 1);
-  }
-  ~ScratchDataHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 constexpr std::size_t kSteps = 5000;
 constexpr std::size_t kRawBytes = 4096;  // per raw_input and raw_output

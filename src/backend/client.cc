@@ -2,9 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-#include <mutex>
-
+#include "backend/curl_handles.h"
 #include "backend/error_body.h"
 #include "backend/http_status.h"
 #include "backend/proxy.h"
@@ -16,23 +14,6 @@ namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct CurlCleanup {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlListFree {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlFree {
-  void operator()(char* text) const { curl_free(text); }
-};
-using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
-using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
-using CurlText = std::unique_ptr<char, CurlFree>;
 
 // Shortest keys are not worth hiding: redacting them would garble messages.
 constexpr std::size_t kMinRedactedKeyBytes = 8;
@@ -56,11 +37,6 @@ std::string redact(std::string text, std::string_view key) {
   return text;
 }
 
-std::string trim_trailing_slashes(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
-  return url;
-}
-
 std::string build_url(const BackendCall& call) {
   std::string url = trim_trailing_slashes(backend_base_url());
   url += call.path;
@@ -78,13 +54,6 @@ std::string build_url(const BackendCall& call) {
   return url;
 }
 
-std::string url_part(CURLU* url, CURLUPart part) {
-  char* raw = nullptr;
-  if (curl_url_get(url, part, &raw, 0) != CURLUE_OK) return {};
-  CurlText owned(raw);
-  return std::string(raw);
-}
-
 std::string lower_ascii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -93,11 +62,6 @@ std::string lower_ascii(std::string text) {
 }
 
 std::string millis_text(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
-
-void prepare_curl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // What the transfer callbacks see and record.
 struct Transfer {
@@ -168,6 +132,11 @@ std::string fill_message(std::string_view message, std::initializer_list<std::st
     pos = at + 2;
   }
   return out;
+}
+
+std::string trim_trailing_slashes(std::string url) {
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
 }
 
 std::string encode_query_value(std::string_view value) {

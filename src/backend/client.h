@@ -65,6 +65,9 @@ inline constexpr std::size_t kMaxErrorBodyBytes = std::size_t{1} << 20;
 // `message` with its "{}" placeholders filled in order by `values`.
 [[nodiscard]] std::string fill_message(std::string_view message, std::initializer_list<std::string_view> values);
 
+// `url` without its trailing "/" characters, however many there are.
+[[nodiscard]] std::string trim_trailing_slashes(std::string url);
+
 // Percent-encodes a query value.
 [[nodiscard]] std::string encode_query_value(std::string_view value);
 

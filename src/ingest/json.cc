@@ -1,4 +1,5 @@
 #include "ingest/json.h"
+#include "ingest/json_cursor.h"
 
 #include "ingest/json_size.h"
 
@@ -26,7 +27,7 @@ class Parser {
     return value;
   }
 
- private:
+  // The pieces below are also driven one token at a time by JsonCursor.
   bool parse_value(Json& out, std::size_t depth) {
     if (pos_ >= text_.size()) return fail("EOF while parsing a value", pos_);
     char c = text_[pos_];
@@ -334,6 +335,12 @@ class Parser {
   }
 
   bool fail(std::string_view what, std::size_t at) {
+    error_ = locate(what, at);
+    return false;
+  }
+
+  // `what` followed by the line and column of byte `at`.
+  std::string locate(std::string_view what, std::size_t at) const {
     std::size_t line = 1;
     std::size_t column = 0;
     std::size_t end = std::min(at + 1, text_.size());
@@ -348,9 +355,8 @@ class Parser {
     if (at >= text_.size() && !(end > 0 && text_[end - 1] == '\n')) {
       // The position just past the text.
     }
-    error_ = std::string(what) + " at line " + std::to_string(line) + " column " +
-             std::to_string(column);
-    return false;
+    return std::string(what) + " at line " + std::to_string(line) + " column " +
+           std::to_string(column);
   }
 
   std::expected<Json, std::string> fail_here(std::string_view what) {
@@ -663,6 +669,143 @@ void JsonWriter::value(const Json& v) {
 void JsonWriter::raw(std::string_view json_text) {
   before_value();
   out_ += json_text;
+}
+
+// The cursor keeps one flag per open container: true until its first member
+// or element was announced.
+struct JsonCursor::Impl {
+  explicit Impl(std::string_view text) : parser(text) {}
+
+  // Skips white space and, after a key, its colon: the next value's first
+  // byte is then at parser.pos_.
+  std::expected<void, std::string> to_value() {
+    parser.skip_space();
+    if (colon_pending) {
+      if (parser.pos_ >= parser.text_.size()) return error("EOF while parsing an object", parser.pos_);
+      if (parser.text_[parser.pos_] != ':') return error("expected `:`", parser.pos_);
+      ++parser.pos_;
+      colon_pending = false;
+      parser.skip_space();
+    }
+    if (parser.pos_ >= parser.text_.size()) return error("EOF while parsing a value", parser.pos_);
+    return {};
+  }
+
+  std::expected<void, std::string> enter(char open) {
+    if (auto r = to_value(); !r) return r;
+    if (parser.text_[parser.pos_] != open) return error("expected value", parser.pos_);
+    if (first.size() + 1 > kMaxJsonDepth) return error("recursion limit exceeded", parser.pos_);
+    ++parser.pos_;
+    first.push_back(true);
+    return {};
+  }
+
+  // Before a member or element: true when one follows; the closing byte is
+  // consumed otherwise. Messages as parse_json gives them.
+  std::expected<bool, std::string> announce(char close, std::string_view eof_message,
+                                            std::string_view separator_message) {
+    parser.skip_space();
+    const bool is_first = first.back();
+    first.back() = false;
+    if (parser.pos_ < parser.text_.size() && parser.text_[parser.pos_] == close) {
+      ++parser.pos_;
+      first.pop_back();
+      return false;
+    }
+    if (is_first) return true;
+    if (parser.pos_ >= parser.text_.size()) return std::unexpected(parser.locate(eof_message, parser.pos_));
+    if (parser.text_[parser.pos_] != ',') {
+      return std::unexpected(parser.locate(separator_message, parser.pos_));
+    }
+    ++parser.pos_;
+    parser.skip_space();
+    return true;
+  }
+
+  std::unexpected<std::string> error(std::string_view what, std::size_t at) const {
+    return std::unexpected(parser.locate(what, at));
+  }
+
+  Parser parser;
+  std::string first;  // used as a stack of flags
+  bool colon_pending = false;
+};
+
+JsonCursor::JsonCursor(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+JsonCursor::~JsonCursor() = default;
+
+std::expected<JsonCursor::Kind, std::string> JsonCursor::peek() {
+  if (auto r = impl_->to_value(); !r) return std::unexpected(r.error());
+  char c = impl_->parser.text_[impl_->parser.pos_];
+  if (c == '{') return Kind::kObject;
+  if (c == '[') return Kind::kArray;
+  if (c == '"' || c == 't' || c == 'f' || c == 'n' || c == '-' || (c >= '0' && c <= '9')) {
+    return Kind::kScalar;
+  }
+  return impl_->error("expected value", impl_->parser.pos_);
+}
+
+std::expected<Json, std::string> JsonCursor::read_value() {
+  if (auto r = impl_->to_value(); !r) return std::unexpected(r.error());
+  Json value;
+  if (!impl_->parser.parse_value(value, impl_->first.size())) {
+    return std::unexpected(impl_->parser.error_);
+  }
+  return value;
+}
+
+std::expected<void, std::string> JsonCursor::begin_object() { return impl_->enter('{'); }
+
+std::expected<std::optional<std::string>, std::string> JsonCursor::next_key() {
+  auto more = impl_->announce('}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!more) return std::unexpected(more.error());
+  if (!*more) return std::optional<std::string>();
+  Parser& p = impl_->parser;
+  if (p.pos_ >= p.text_.size()) return impl_->error("EOF while parsing an object", p.pos_);
+  if (p.text_[p.pos_] != '"') return impl_->error("key must be a string", p.pos_);
+  std::string key;
+  if (!p.parse_string(key)) return std::unexpected(p.error_);
+  impl_->colon_pending = true;
+  return std::optional<std::string>(std::move(key));
+}
+
+std::expected<void, std::string> JsonCursor::begin_array() { return impl_->enter('['); }
+
+std::expected<bool, std::string> JsonCursor::next_item() {
+  return impl_->announce(']', "EOF while parsing a list", "expected `,` or `]`");
+}
+
+std::expected<void, std::string> JsonCursor::end_fixed_array() {
+  Parser& p = impl_->parser;
+  p.skip_space();
+  if (p.pos_ >= p.text_.size()) return impl_->error("EOF while parsing a list", p.pos_);
+  if (p.text_[p.pos_] == ']') {
+    ++p.pos_;
+    impl_->first.pop_back();
+    return {};
+  }
+  if (p.text_[p.pos_] == ',') {
+    ++p.pos_;
+    p.skip_space();
+    if (p.pos_ < p.text_.size() && p.text_[p.pos_] == ']') return impl_->error("trailing comma", p.pos_);
+  }
+  return impl_->error("trailing characters", p.pos_);
+}
+
+std::expected<void, std::string> JsonCursor::finish() {
+  Parser& p = impl_->parser;
+  p.skip_space();
+  if (p.pos_ != p.text_.size()) return impl_->error("trailing characters", p.pos_);
+  return {};
+}
+
+std::string JsonCursor::at_last(std::string_view message) const {
+  const Parser& p = impl_->parser;
+  return p.locate(message, p.pos_ > 0 ? p.pos_ - 1 : 0);
+}
+
+std::string JsonCursor::at_next(std::string_view message) const {
+  return impl_->parser.locate(message, impl_->parser.pos_);
 }
 
 }  // namespace quorvel

@@ -20,12 +20,18 @@ namespace quorvel {
 
 using ReadResult = std::expected<void, std::string>;
 
+class JsonCursor;
+
 template <typename T>
 struct RecordField {
   std::string_view name;
   bool required;
   // Converts the field's value (JSON null included) into the record.
   ReadResult (*read)(const Json& value, T& record);
+  // For records read from JSON text (record_text_reader.h): reads a nested
+  // record or list straight from the text. Scalar fields leave it null and are
+  // converted by `read`.
+  ReadResult (*read_text)(JsonCursor& cursor, T& record) = nullptr;
 };
 
 // "invalid type: {what}, expected {expected}" and its siblings.

@@ -2,9 +2,12 @@
 #include "commands/analysis.h"
 #include "commands/analyze_compare.h"
 #include "commands/device_id.h"
+#include "commands/feedback/submit_feedback_remote.h"
 #include "commands/notifications.h"
 #include "commands/run_listing.h"
+#include "commands/updates/install_update.h"
 #include "commands/updates/update_commands.h"
+#include "feedback/feedback_commands.h"
 #include "ingest/import_trace.h"
 #include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
@@ -27,6 +30,10 @@ constexpr CommandRow kCommands[] = {
     {"ack_notification", ack_notification},
     {"check_for_updates", check_for_updates},
     {"record_release_install", record_release_install},
+    {"install_update", install_update},
+    {"save_diagnosis_feedback", save_diagnosis_feedback},
+    {"list_diagnosis_feedback", list_diagnosis_feedback},
+    {"submit_diagnosis_feedback_remote", submit_diagnosis_feedback_remote},
 };
 
 }  // namespace

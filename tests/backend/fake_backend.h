@@ -59,6 +59,29 @@ struct RecordedRequest {
   }
 };
 
+// The request line and headers of a request, up to the blank line that ends
+// them; the body is left empty.
+inline RecordedRequest parse_request_head(std::string_view head) {
+  RecordedRequest request;
+  std::size_t line_end = std::min(head.find("\r\n"), head.size());
+  std::string_view line = head.substr(0, line_end);
+  std::size_t s1 = line.find(' ');
+  std::size_t s2 = line.rfind(' ');
+  request.method = std::string(line.substr(0, s1));
+  if (s1 != std::string_view::npos && s2 > s1) request.target = std::string(line.substr(s1 + 1, s2 - s1 - 1));
+  for (std::size_t pos = line_end + 2; pos < head.size();) {
+    std::size_t next = std::min(head.find("\r\n", pos), head.size());
+    std::string_view header = head.substr(pos, next - pos);
+    std::size_t colon = std::min(header.find(':'), header.size());
+    std::string name(header.substr(0, colon));
+    std::string value = colon + 1 < header.size() ? std::string(header.substr(colon + 1)) : std::string();
+    if (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    request.headers.emplace_back(std::move(name), std::move(value));
+    pos = next + 2;
+  }
+  return request;
+}
+
 struct ScriptedReply {
   int status = 200;
   std::string body;
@@ -204,25 +227,9 @@ class FakeBackend {
     while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
       if (!read_some(fd, buffer)) return;
     }
-    RecordedRequest request;
-    std::size_t line_end = buffer.find("\r\n");
-    std::string line = buffer.substr(0, line_end);
-    std::size_t s1 = line.find(' ');
-    std::size_t s2 = line.rfind(' ');
-    request.method = line.substr(0, s1);
-    request.target = line.substr(s1 + 1, s2 - s1 - 1);
+    RecordedRequest request = parse_request_head(std::string_view(buffer).substr(0, end));
     std::size_t length = 0;
-    for (std::size_t pos = line_end + 2; pos < end;) {
-      std::size_t next = buffer.find("\r\n", pos);
-      std::string header = buffer.substr(pos, next - pos);
-      std::size_t colon = header.find(':');
-      std::string name = header.substr(0, colon);
-      std::string value = colon + 1 < header.size() ? header.substr(colon + 1) : std::string();
-      if (!value.empty() && value.front() == ' ') value.erase(0, 1);
-      request.headers.emplace_back(name, value);
-      if (equals_ignoring_case(name, "content-length")) length = std::stoul(value);
-      pos = next + 2;
-    }
+    if (auto values = request.header_values("Content-Length"); !values.empty()) length = std::stoul(values.front());
     std::string body = buffer.substr(end + 4);
     while (body.size() < length) {
       if (!read_some(fd, body)) return;

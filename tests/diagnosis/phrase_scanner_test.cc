@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "diagnosis/step_facts.h"
+
 namespace quorvel {
 namespace {
 
@@ -38,6 +40,30 @@ TEST(PhraseScannerTest, FindsWhatFindFinds) {
     std::string text(random() % 12, ' ');
     for (char& c : text) c = alphabet[random() % alphabet.size()];
     expect_same_as_find(scanner, text);
+  }
+}
+
+// The engine's own keywords are mostly four bytes or longer and go through the
+// scanner's hashed path, which the small lists above never reach.
+TEST(PhraseScannerTest, EngineKeywordsAgreeWithFind) {
+  const PhraseScanner& scanner = search_phrase_scanner();
+  std::vector<std::string_view> all;
+  for (auto list : phrases::kSearchPhraseLists) all.insert(all.end(), list.begin(), list.end());
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    // Whole keywords, pieces of keywords and blanks, run together.
+    std::string text;
+    for (int part = static_cast<int>(random() % 6); part > 0; --part) {
+      std::string_view phrase = all[random() % all.size()];
+      const std::size_t from = random() % (phrase.size() + 1);
+      text += random() % 2 == 0 ? phrase : phrase.substr(from, random() % (phrase.size() - from + 1));
+      if (random() % 3 == 0) text += ' ';
+    }
+    PhraseHits hits = scanner.scan(text);
+    for (std::string_view phrase : all) {
+      ASSERT_EQ(hits.has(*scanner.id(phrase)), text.find(phrase) != std::string::npos)
+          << "phrase \"" << phrase << "\" in \"" << text << "\"";
+    }
   }
 }
 

@@ -1,0 +1,66 @@
+#include "commands/feedback/submit_feedback_remote.h"
+
+#include "backend/client.h"
+#include "backend/reply_fields.h"
+#include "commands/backend_command.h"
+#include "feedback/feedback_validation.h"
+#include "ingest/record_reader.h"
+
+namespace quorvel {
+namespace {
+
+using Response = SubmitFeedbackRemoteResponse;
+
+constexpr RecordField<Response> kResponseFields[] = {
+    {"ok", true, [](const Json& v, Response& r) { return read_bool(v, r.ok); }},
+    {"message", false, [](const Json& v, Response& r) { return read_opt_text(v, r.message); }},
+};
+
+}  // namespace
+
+std::expected<Response, std::string> read_submit_feedback_response(const Json& value) {
+  return read_record<Response>(value, "SubmitFeedbackRemoteResponse", kResponseFields);
+}
+
+std::string write_submit_feedback_response(const Response& response) {
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("ok");
+  w.boolean(response.ok);
+  write_optional_text_field(w, "message", response.message);
+  w.end_object();
+  return out;
+}
+
+std::string submit_feedback_body(const DiagnosisFeedbackInput& record) {
+  // The payload text holds every field with the writer's value texts; read
+  // back as a value, its objects take their keys in byte order, and writing
+  // that value again keeps every value's text as it was.
+  auto value = parse_json(feedback_payload_text(record));
+  Json body = Json::object();
+  body["feedback"] = value ? std::move(*value) : Json();
+  return to_json_text(body);
+}
+
+std::expected<Response, std::string> send_feedback(const DiagnosisFeedbackInput& record) {
+  const BackendCall call{
+      .method = HttpMethod::kPost,
+      .path = "/submit-feedback",
+      .query = {},
+      .body = submit_feedback_body(record),
+      .reach_text = "Failed to reach remote feedback backend: {}",
+      .returned_text = "Remote feedback backend returned {}: {}",
+      .parse_text = "Failed to parse remote feedback response: {}",
+  };
+  return call_backend(call, read_submit_feedback_response);
+}
+
+void submit_diagnosis_feedback_remote(CommandCall call) {
+  constexpr BackendCommand<DiagnosisFeedbackInput, Response> kCommand{
+      "submit_diagnosis_feedback_remote", read_feedback_argument, validate_feedback, send_feedback,
+      write_submit_feedback_response};
+  call.responder.answer(run_backend_command(kCommand, call.payload));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,168 @@
+#include "feedback/feedback_snapshots.h"
+
+#include "ingest/record_text_reader.h"
+
+namespace quorvel {
+namespace {
+
+using Diagnosis = FeedbackDiagnosisSnapshot;
+using Recommendation = FeedbackRecommendationSnapshot;
+using Shape = FeedbackRunShape;
+using Step = FeedbackStepSummary;
+
+constexpr RecordField<Diagnosis> kDiagnosisFields[] = {
+    {"outcome", true, [](const Json& v, Diagnosis& d) { return read_text(v, d.outcome); }},
+    {"primaryLabel", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_label); }},
+    {"primaryPhase", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_phase); }},
+    {"primaryConfidence", false,
+     [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_confidence); }},
+    {"secondaryLabels", true, [](const Json& v, Diagnosis& d) { return read_text_list(v, d.secondary_labels); },
+     [](JsonCursor& c, Diagnosis& d) { return read_text_list_text(c, d.secondary_labels); }},
+};
+
+constexpr RecordField<Recommendation> kRecommendationFields[] = {
+    {"severity", false, [](const Json& v, Recommendation& r) { return read_opt_text(v, r.severity); }},
+    {"actionLabels", true, [](const Json& v, Recommendation& r) { return read_text_list(v, r.action_labels); },
+     [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.action_labels); }},
+    {"instrumentationLabels", true,
+     [](const Json& v, Recommendation& r) { return read_text_list(v, r.instrumentation_labels); },
+     [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.instrumentation_labels); }},
+    {"guardrailLabels", true,
+     [](const Json& v, Recommendation& r) { return read_text_list(v, r.guardrail_labels); },
+     [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.guardrail_labels); }},
+};
+
+constexpr RecordField<Shape> kShapeFields[] = {
+    {"totalSteps", false, [](const Json& v, Shape& s) { return read_opt_u64(v, s.total_steps); }},
+    {"traceDurationMs", false, [](const Json& v, Shape& s) { return read_opt_u64(v, s.trace_duration_ms); }},
+    {"wallTimeMs", false, [](const Json& v, Shape& s) { return read_opt_u64(v, s.wall_time_ms); }},
+    {"totalTokens", false, [](const Json& v, Shape& s) { return read_opt_u64(v, s.total_tokens); }},
+    {"totalCost", false, [](const Json& v, Shape& s) { return read_opt_f64(v, s.total_cost); }},
+    {"failedStepIndex", false, [](const Json& v, Shape& s) { return read_opt_i64(v, s.failed_step_index); }},
+};
+
+constexpr RecordField<Step> kStepFields[] = {
+    {"stepIndex", true, [](const Json& v, Step& s) { return read_i64(v, s.step_index); }},
+    {"stepType", false, [](const Json& v, Step& s) { return read_opt_text(v, s.step_type); }},
+    {"status", false, [](const Json& v, Step& s) { return read_opt_text(v, s.status); }},
+    {"durationMs", false, [](const Json& v, Step& s) { return read_opt_u64(v, s.duration_ms); }},
+};
+
+void write_text_list(const std::vector<std::string>& texts, JsonWriter& w) {
+  w.begin_array();
+  for (const std::string& text : texts) w.string(text);
+  w.end_array();
+}
+
+}  // namespace
+
+std::expected<Diagnosis, std::string> read_diagnosis_snapshot(const Json& value) {
+  return read_record<Diagnosis>(value, "FeedbackDiagnosisSnapshot", kDiagnosisFields);
+}
+std::expected<Diagnosis, std::string> read_diagnosis_snapshot(JsonCursor& cursor) {
+  return read_record_text<Diagnosis>(cursor, "FeedbackDiagnosisSnapshot", kDiagnosisFields);
+}
+
+std::expected<Recommendation, std::string> read_recommendation_snapshot(const Json& value) {
+  return read_record<Recommendation>(value, "FeedbackRecommendationSnapshot", kRecommendationFields);
+}
+std::expected<Recommendation, std::string> read_recommendation_snapshot(JsonCursor& cursor) {
+  return read_record_text<Recommendation>(cursor, "FeedbackRecommendationSnapshot", kRecommendationFields);
+}
+
+std::expected<Shape, std::string> read_run_shape(const Json& value) {
+  return read_record<Shape>(value, "FeedbackRunShape", kShapeFields);
+}
+std::expected<Shape, std::string> read_run_shape(JsonCursor& cursor) {
+  return read_record_text<Shape>(cursor, "FeedbackRunShape", kShapeFields);
+}
+
+std::expected<Step, std::string> read_step_summary(const Json& value) {
+  return read_record<Step>(value, "FeedbackStepSummary", kStepFields);
+}
+std::expected<Step, std::string> read_step_summary(JsonCursor& cursor) {
+  return read_record_text<Step>(cursor, "FeedbackStepSummary", kStepFields);
+}
+
+std::expected<StepSummaryList, std::string> read_step_summaries(const Json& value) {
+  return read_list<Step>(value, [](const Json& entry) { return read_step_summary(entry); });
+}
+std::expected<StepSummaryList, std::string> read_step_summaries(JsonCursor& cursor) {
+  return read_list_text<Step>(cursor, [](JsonCursor& c) { return read_step_summary(c); });
+}
+
+void write_diagnosis_snapshot(const Diagnosis& snapshot, std::string& out) {
+  JsonWriter w(out);
+  auto text = [&](const std::string& s) { w.string(s); };
+  w.begin_object();
+  w.key("outcome");
+  w.string(snapshot.outcome);
+  w.key("primaryLabel");
+  w.optional(snapshot.primary_label, text);
+  w.key("primaryPhase");
+  w.optional(snapshot.primary_phase, text);
+  w.key("primaryConfidence");
+  w.optional(snapshot.primary_confidence, text);
+  w.key("secondaryLabels");
+  write_text_list(snapshot.secondary_labels, w);
+  w.end_object();
+}
+
+void write_recommendation_snapshot(const Recommendation& snapshot, std::string& out) {
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("severity");
+  w.optional(snapshot.severity, [&](const std::string& s) { w.string(s); });
+  w.key("actionLabels");
+  write_text_list(snapshot.action_labels, w);
+  w.key("instrumentationLabels");
+  write_text_list(snapshot.instrumentation_labels, w);
+  w.key("guardrailLabels");
+  write_text_list(snapshot.guardrail_labels, w);
+  w.end_object();
+}
+
+void write_run_shape(const Shape& shape, std::string& out) {
+  JsonWriter w(out);
+  auto u64 = [&](std::uint64_t u) { w.u64(u); };
+  w.begin_object();
+  w.key("totalSteps");
+  w.optional(shape.total_steps, u64);
+  w.key("traceDurationMs");
+  w.optional(shape.trace_duration_ms, u64);
+  w.key("wallTimeMs");
+  w.optional(shape.wall_time_ms, u64);
+  w.key("totalTokens");
+  w.optional(shape.total_tokens, u64);
+  w.key("totalCost");
+  w.optional(shape.total_cost, [&](double d) { w.f64(d); });
+  w.key("failedStepIndex");
+  w.optional(shape.failed_step_index, [&](std::int64_t i) { w.i64(i); });
+  w.end_object();
+}
+
+void write_step_summary(const Step& step, std::string& out) {
+  JsonWriter w(out);
+  auto text = [&](const std::string& s) { w.string(s); };
+  w.begin_object();
+  w.key("stepIndex");
+  w.i64(step.step_index);
+  w.key("stepType");
+  w.optional(step.step_type, text);
+  w.key("status");
+  w.optional(step.status, text);
+  w.key("durationMs");
+  w.optional(step.duration_ms, [&](std::uint64_t u) { w.u64(u); });
+  w.end_object();
+}
+
+void write_step_summaries(const StepSummaryList& steps, std::string& out) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    write_step_summary(steps[i], out);
+  }
+  out.push_back(']');
+}
+
+}  // namespace quorvel
