@@ -4,7 +4,7 @@
 #include "backend/reply_fields.h"
 #include "commands/backend_command.h"
 #include "feedback/feedback_validation.h"
-#include "ingest/record_reader.h"
+#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {
@@ -18,8 +18,8 @@ constexpr RecordField<Response> kResponseFields[] = {
 
 }  // namespace
 
-std::expected<Response, std::string> read_submit_feedback_response(const Json& value) {
-  return read_record<Response>(value, "SubmitFeedbackRemoteResponse", kResponseFields);
+std::expected<Response, std::string> read_submit_feedback_response(JsonCursor& reply) {
+  return read_record_text<Response>(reply, "SubmitFeedbackRemoteResponse", kResponseFields);
 }
 
 std::string write_submit_feedback_response(const Response& response) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "feedback/feedback_record.h"
+#include "ingest/json_cursor.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {
@@ -22,10 +23,10 @@ struct SubmitFeedbackRemoteResponse {
   bool operator==(const SubmitFeedbackRemoteResponse&) const = default;
 };
 
-// The reply record from the backend's reply value: an object (unknown keys
+// The reply record from the backend's reply text: an object (unknown keys
 // skipped) or an array of the two values.
 [[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
-    const Json& value);
+    JsonCursor& reply);
 
 // Compact {"ok":..,"message":..}, message null when none.
 [[nodiscard]] std::string write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response);

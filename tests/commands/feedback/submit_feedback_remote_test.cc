@@ -105,9 +105,11 @@ TEST(SubmitFeedbackRemoteTest, FailuresAnswerOneTextAndInvalidRatingsAreNotSent)
       {blank_review, 200, R"({"ok":true})", "Feedback review text is required when review is present", false},
       {valid, 500, "boom", "Remote feedback backend returned 500 Internal Server Error: boom", true},
       {valid, 404, "", "Remote feedback backend returned 404 Not Found: ", true},
-      {valid, 200, "{}", parse + "missing field `ok`", true},
-      {valid, 200, R"({"ok":"true"})", parse + "invalid type: string \"true\", expected a boolean", true},
-      {valid, 200, R"({"ok":true,"message":5})", parse + "invalid type: integer `5`, expected a string", true},
+      {valid, 200, "{}", parse + "missing field `ok` at line 1 column 2", true},
+      {valid, 200, R"({"ok":"true"})",
+       parse + "invalid type: string \"true\", expected a boolean at line 1 column 12", true},
+      {valid, 200, R"({"ok":true,"message":5})",
+       parse + "invalid type: integer `5`, expected a string at line 1 column 22", true},
   };
   testing::expect_backend_failures("submit_diagnosis_feedback_remote", cases);
 
