@@ -77,6 +77,69 @@ describe("the window", () => {
     });
   });
 
+  it("never lets a hook of another page script see the invoke key", async () => {
+    const result = await client.executeAsyncScript(
+      `const done = arguments[0];
+       const key = window.__quorvelTestInvokeKey;
+       const stringify = JSON.stringify;
+       const leaks = [];
+       let busy = false;
+       const check = (where, value) => {
+         if (busy) return;
+         busy = true;
+         try {
+           const text = typeof value === "string" ? value : stringify(value);
+           if (text && text.includes(key)) leaks.push(where);
+         } catch {
+           // not serialisable: holds no key text
+         } finally {
+           busy = false;
+         }
+       };
+       JSON.stringify = function (...args) {
+         check("JSON.stringify", args[0]);
+         return stringify.apply(JSON, args);
+       };
+       Object.defineProperty(Object.prototype, "toJSON", {
+         configurable: true,
+         get() {
+           check("toJSON", this);
+           return undefined;
+         },
+       });
+       const members = ["meta", "body", "raw", "key", "headers"];
+       for (const name of members) {
+         Object.defineProperty(Object.prototype, name, {
+           configurable: true,
+           set(value) {
+             check("setter " + name, this);
+             Object.defineProperty(this, name, { value, writable: true, enumerable: true, configurable: true });
+           },
+         });
+       }
+       const restore = () => {
+         JSON.stringify = stringify;
+         delete Object.prototype.toJSON;
+         for (const name of members) delete Object.prototype[name];
+       };
+       const outcome = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+       Promise.all([
+         outcome(window.__quorvelShell.invoke("list_supported_schemas")),
+         outcome(window.__quorvelShell.invoke("plugin:fs|write_text_file", new Uint8Array([120]),
+             { headers: { path: "%2Fnowhere" } })),
+       ]).then((replies) => {
+         restore();
+         done({ leaks, rows: replies[0].ok?.length ?? replies[0].error, write: replies[1].error });
+       });`,
+      [],
+    );
+    assert.deepEqual(result, {
+      leaks: [],
+      rows: 5,
+      write: "Writing to /nowhere is not allowed: choose the file in the save dialog first",
+    });
+  });
+
   it("serves the page's own files from memory and nothing else", async () => {
     const statuses = await client.executeAsyncScript(
       `const done = arguments[0];
