@@ -75,10 +75,12 @@ constexpr std::string_view kTail = R"JS(];
 
   // The page's alert and confirm boxes as native dialogs. Neither blocks the
   // page: confirm returns a promise of the user's answer.
+  // A box called without a text shows an empty one, as the engine's own does.
+  const boxText = (message) => (message === undefined ? "" : toText(message));
   window.alert = (message) => {
-    invoke("plugin:dialog|message", { message: String(message) }).catch(() => {});
+    invoke("plugin:dialog|message", { message: boxText(message) }).catch(() => {});
   };
-  window.confirm = (message) => invoke("plugin:dialog|confirm", { message: String(message) });
+  window.confirm = (message) => invoke("plugin:dialog|confirm", { message: boxText(message) });
 
   // A link meant for a new window (target "_blank", or Ctrl or Shift held)
   // to a web, mail or telephone address opens in the desktop's handler.

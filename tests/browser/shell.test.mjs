@@ -187,7 +187,7 @@ describe("the window", () => {
   });
 
   it("shows alert and confirm as the native dialogs", async () => {
-    await client.executeScript(`alert("Export failed"); return null;`, []);
+    await client.executeScript(`alert("Export failed"); alert(); return null;`, []);
     const answer = await client.executeAsyncScript(
       `const done = arguments[0]; Promise.resolve(confirm("Replace the file?")).then(done);`,
       [],
@@ -196,6 +196,7 @@ describe("the window", () => {
     const events = (await hostLog(client)).events.filter((e) => e.kind !== "open_url");
     assert.deepEqual(events, [
       { kind: "message", text: "Export failed" },
+      { kind: "message", text: "" },
       { kind: "confirm", text: "Replace the file?" },
     ]);
   });
