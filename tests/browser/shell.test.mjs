@@ -31,7 +31,8 @@ describe("the window", () => {
 
   it("is one 800 by 600 window titled Quorvel showing the page", async () => {
     const log = await hostLog(client);
-    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600 });
+    // Files dropped on the window never reach the page.
+    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600, pageAcceptsDrops: false });
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
