@@ -68,15 +68,16 @@ std::string_view asset_content_type(std::string_view key) {
   return "application/octet-stream";
 }
 
-std::string compress_asset_bytes(std::string_view bytes) {
+std::expected<std::string, std::string> compress_asset_bytes(std::string_view bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
+  if (out.empty() && !bytes.empty()) return std::unexpected(std::string("file too large to compress"));
   std::size_t size = out.size();
   // The maximum window keeps large images small; decoding needs no more memory
   // than the file itself.
   if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, bytes.size(),
                              reinterpret_cast<const std::uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
-    return {};
+    return std::unexpected(std::string("brotli compression failed"));
   }
   out.resize(size);
   return out;

@@ -51,8 +51,8 @@ struct PageAssets {
 // for an extension the page does not use.
 [[nodiscard]] std::string_view asset_content_type(std::string_view key);
 
-// Raw brotli stream of `bytes` at the highest quality; used by the packing
-// step and by tests.
-[[nodiscard]] std::string compress_asset_bytes(std::string_view bytes);
+// Raw brotli stream of `bytes` at the highest quality, or why it could not be
+// made; used by the packing step and by tests.
+[[nodiscard]] std::expected<std::string, std::string> compress_asset_bytes(std::string_view bytes);
 
 }  // namespace quorvel

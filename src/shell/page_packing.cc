@@ -110,7 +110,9 @@ std::expected<PackedPage, std::string> pack_page_folder(const std::filesystem::p
     std::string key = "/" + path.lexically_relative(dist).generic_string();
     if (key.ends_with(".js")) page.global_script_hashes.push_back(script_hash_source(*bytes));
     if (key.ends_with(".html")) page.page_script_hashes.emplace_back(key, inline_script_hashes(*bytes));
-    page.files.push_back(PackedFile{key, compress_asset_bytes(*bytes)});
+    auto packed = compress_asset_bytes(*bytes);
+    if (!packed) return std::unexpected("Failed to pack " + path.string() + ": " + packed.error());
+    page.files.push_back(PackedFile{key, std::move(*packed)});
   }
   if (std::ranges::find(page.files, std::string("/index.html"), &PackedFile::key) == page.files.end()) {
     return std::unexpected("The page folder " + dist.string() + " holds no index.html");

@@ -8,7 +8,7 @@ namespace quorvel {
 namespace {
 
 std::vector<std::uint8_t> packed(std::string_view text) {
-  std::string stream = compress_asset_bytes(text);
+  std::string stream = compress_asset_bytes(text).value();
   return {stream.begin(), stream.end()};
 }
 
@@ -67,14 +67,14 @@ TEST(AssetServerTest, HtmlPagesCarryThePolicyWithTheirScriptHashes) {
 
 TEST(PageAssetsTest, DecompressionRefusesDamagedStreams) {
   const std::string text(100000, 'q');
-  std::string stream = compress_asset_bytes(text);
+  std::string stream = compress_asset_bytes(text).value();
   auto as_asset = [](const std::string& bytes) {
     return PageAsset{"/x.js", {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}};
   };
   EXPECT_EQ(decompress_asset(as_asset(stream)), text);
   EXPECT_FALSE(decompress_asset(as_asset(stream.substr(0, stream.size() - 1))));  // cut short
   EXPECT_FALSE(decompress_asset(as_asset(stream + "x")));                        // trailing bytes
-  EXPECT_EQ(decompress_asset(as_asset(compress_asset_bytes(""))), "");
+  EXPECT_EQ(decompress_asset(as_asset(compress_asset_bytes("").value())), "");
 }
 
 TEST(OriginTest, FramesStayOnThePageOrigin) {
