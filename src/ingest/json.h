@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,32 @@ class JsonWriter {
   void value(const Json& v);
   // Already-written compact JSON text, inserted as one value.
   void raw(std::string_view json_text);
+
+  // One value of a plain kind; an absent optional is written as null.
+  void put(const std::string& v) { string(v); }
+  void put(std::string_view v) { string(v); }
+  void put(const char* v) { string(v); }
+  void put(std::int64_t v) { i64(v); }
+  void put(std::uint64_t v) { u64(v); }
+  void put(std::uint32_t v) { u64(v); }
+  void put(double v) { f64(v); }
+  void put(bool v) { boolean(v); }
+  void put(const Json& v) { value(v); }
+  template <typename T>
+  void put(const std::optional<T>& v) {
+    if (v) {
+      put(*v);
+    } else {
+      null();
+    }
+  }
+
+  // A member: its key, then its value as put() writes it.
+  template <typename T>
+  void member(std::string_view name, const T& v) {
+    key(name);
+    put(v);
+  }
 
   template <typename T, typename WriteFn>
   void optional(const T& opt, WriteFn write) {

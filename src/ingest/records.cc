@@ -84,31 +84,18 @@ std::expected<NativeRun, std::string> read_native_run(const Json& value) {
 
 void write_native_step(const NativeStep& step, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
-  auto json = [&](const Json& j) { w.value(j); };
   w.begin_object();
-  w.key("id");
-  w.optional(step.id, json);
-  w.key("step_index");
-  w.optional(step.step_index, [&](std::int64_t i) { w.i64(i); });
-  w.key("step_type");
-  w.optional(step.step_type, text);
-  w.key("display_name");
-  w.optional(step.display_name, text);
-  w.key("summary");
-  w.optional(step.summary, text);
-  w.key("status");
-  w.optional(step.status, text);
-  w.key("duration_ms");
-  w.optional(step.duration_ms, [&](std::uint64_t u) { w.u64(u); });
-  w.key("error_message");
-  w.optional(step.error_message, text);
-  w.key("raw_input");
-  w.optional(step.raw_input, json);
-  w.key("raw_output");
-  w.optional(step.raw_output, json);
-  w.key("metadata");
-  w.optional(step.metadata, json);
+  w.member("id", step.id);
+  w.member("step_index", step.step_index);
+  w.member("step_type", step.step_type);
+  w.member("display_name", step.display_name);
+  w.member("summary", step.summary);
+  w.member("status", step.status);
+  w.member("duration_ms", step.duration_ms);
+  w.member("error_message", step.error_message);
+  w.member("raw_input", step.raw_input);
+  w.member("raw_output", step.raw_output);
+  w.member("metadata", step.metadata);
   w.end_object();
 }
 
@@ -118,31 +105,21 @@ void write_run_metrics(const std::optional<RunMetrics>& metrics, std::string& ou
     w.null();
     return;
   }
-  auto u64 = [&](std::uint64_t u) { w.u64(u); };
   w.begin_object();
-  w.key("total_duration_ms");
-  w.optional(metrics->total_duration_ms, u64);
-  w.key("total_tokens_in");
-  w.optional(metrics->total_tokens_in, u64);
-  w.key("total_tokens_out");
-  w.optional(metrics->total_tokens_out, u64);
-  w.key("estimated_cost");
-  w.optional(metrics->estimated_cost, [&](double d) { w.f64(d); });
+  w.member("total_duration_ms", metrics->total_duration_ms);
+  w.member("total_tokens_in", metrics->total_tokens_in);
+  w.member("total_tokens_out", metrics->total_tokens_out);
+  w.member("estimated_cost", metrics->estimated_cost);
   w.end_object();
 }
 
 void write_native_run(const NativeRun& run, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
-  w.key("id");
-  w.value(run.id);
-  w.key("status");
-  w.optional(run.status, text);
-  w.key("summary");
-  w.optional(run.summary, text);
-  w.key("title");
-  w.optional(run.title, text);
+  w.member("id", run.id);
+  w.member("status", run.status);
+  w.member("summary", run.summary);
+  w.member("title", run.title);
   w.key("steps");
   w.begin_array();
   for (const NativeStep& step : run.steps) {
