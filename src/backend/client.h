@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "ingest/json.h"
+#include "ingest/json_cursor.h"
 
 namespace quorvel {
 
@@ -94,6 +95,22 @@ template <typename Reader>
   if (!value) return std::unexpected(parse_failure(call, value.error()));
   auto record = read(*value);
   if (!record) return std::unexpected(parse_failure(call, record.error()));
+  return record;
+}
+
+// The same call with the success body read straight from its text by `read`
+// (JsonCursor& -> std::expected<T, std::string>): members in the order the
+// backend wrote them, so the first fault in the text is the one reported,
+// with its line and column; nothing but white space may follow the record.
+template <typename Reader>
+[[nodiscard]] auto call_backend_text(const BackendCall& call, Reader read, const BackendLimits& limits = {})
+    -> decltype(read(std::declval<JsonCursor&>())) {
+  auto body = fetch_backend(call, limits);
+  if (!body) return std::unexpected(body.error());
+  JsonCursor cursor(*body);
+  auto record = read(cursor);
+  if (!record) return std::unexpected(parse_failure(call, record.error()));
+  if (auto end = cursor.finish(); !end) return std::unexpected(parse_failure(call, end.error()));
   return record;
 }
 

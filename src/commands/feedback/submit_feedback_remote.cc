@@ -4,7 +4,7 @@
 #include "backend/reply_fields.h"
 #include "commands/backend_command.h"
 #include "feedback/feedback_validation.h"
-#include "ingest/record_reader.h"
+#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {
@@ -18,8 +18,8 @@ constexpr RecordField<Response> kResponseFields[] = {
 
 }  // namespace
 
-std::expected<Response, std::string> read_submit_feedback_response(const Json& value) {
-  return read_record<Response>(value, "SubmitFeedbackRemoteResponse", kResponseFields);
+std::expected<Response, std::string> read_submit_feedback_response(JsonCursor& cursor) {
+  return read_record_text<Response>(cursor, "SubmitFeedbackRemoteResponse", kResponseFields);
 }
 
 std::string write_submit_feedback_response(const Response& response) {
@@ -53,7 +53,7 @@ std::expected<Response, std::string> send_feedback(const DiagnosisFeedbackInput&
       .returned_text = "Remote feedback backend returned {}: {}",
       .parse_text = "Failed to parse remote feedback response: {}",
   };
-  return call_backend(call, read_submit_feedback_response);
+  return call_backend_text(call, read_submit_feedback_response);
 }
 
 void submit_diagnosis_feedback_remote(CommandCall call) {

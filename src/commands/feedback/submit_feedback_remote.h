@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "feedback/feedback_record.h"
+#include "ingest/json_cursor.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {
@@ -22,10 +23,11 @@ struct SubmitFeedbackRemoteResponse {
   bool operator==(const SubmitFeedbackRemoteResponse&) const = default;
 };
 
-// The reply record from the backend's reply value: an object (unknown keys
-// skipped) or an array of the two values.
+// The reply record from the backend's reply text at the cursor: an object
+// read in document order (unknown keys skipped, a known key given twice
+// refused) or an array of the two values; messages carry the position.
 [[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
-    const Json& value);
+    JsonCursor& cursor);
 
 // Compact {"ok":..,"message":..}, message null when none.
 [[nodiscard]] std::string write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response);
