@@ -77,33 +77,21 @@ inline constexpr std::size_t kMaxErrorBodyBytes = std::size_t{1} << 20;
 [[nodiscard]] std::expected<std::string, std::string> fetch_backend(const BackendCall& call,
                                                                     const BackendLimits& limits = {});
 
-// Reads a success body as one JSON value: strict JSON, nothing but white
-// space around it, and no object holding a key twice.
+// Reads a body as one JSON value: strict JSON, nothing but white space
+// around it, and no object holding a key twice.
 [[nodiscard]] std::expected<Json, std::string> parse_reply_text(std::string_view text);
 
 // The parse text of `call` filled with `description` (the key redacted).
 [[nodiscard]] std::string parse_failure(const BackendCall& call, std::string_view description);
 
 // Performs `call` and reads the success body into the reply record with
-// `read` (const Json& -> std::expected<T, std::string>).
+// `read` (JsonCursor& -> std::expected<T, std::string>, usually
+// read_record_text): the body is read as text in document order, so the
+// first fault in the text is the one reported, a known key given twice is an
+// error while an unknown one is skipped like any other, and nothing but white
+// space may follow the record.
 template <typename Reader>
 [[nodiscard]] auto call_backend(const BackendCall& call, Reader read, const BackendLimits& limits = {})
-    -> decltype(read(std::declval<const Json&>())) {
-  auto body = fetch_backend(call, limits);
-  if (!body) return std::unexpected(body.error());
-  auto value = parse_reply_text(*body);
-  if (!value) return std::unexpected(parse_failure(call, value.error()));
-  auto record = read(*value);
-  if (!record) return std::unexpected(parse_failure(call, record.error()));
-  return record;
-}
-
-// The same call with the success body read straight from its text by `read`
-// (JsonCursor& -> std::expected<T, std::string>): members in the order the
-// backend wrote them, so the first fault in the text is the one reported,
-// with its line and column; nothing but white space may follow the record.
-template <typename Reader>
-[[nodiscard]] auto call_backend_text(const BackendCall& call, Reader read, const BackendLimits& limits = {})
     -> decltype(read(std::declval<JsonCursor&>())) {
   auto body = fetch_backend(call, limits);
   if (!body) return std::unexpected(body.error());

@@ -3,7 +3,7 @@
 #include "backend/client.h"
 #include "backend/reply_fields.h"
 #include "commands/backend_command.h"
-#include "ingest/record_reader.h"
+#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {
@@ -30,21 +30,28 @@ constexpr RecordField<NotificationItem> kItemFields[] = {
     {"dismissible", true, [](const Json& v, NotificationItem& r) { return read_bool(v, r.dismissible); }},
 };
 
+constexpr std::string_view kItemKind = "NotificationItem";
+
 ReadResult read_items(const Json& value, GetNotificationsResponse& response) {
-  if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
-  std::vector<NotificationItem> items;
-  items.reserve(value.size());
-  for (const Json& entry : value) {
-    auto item = read_record<NotificationItem>(entry, "NotificationItem", kItemFields);
-    if (!item) return std::unexpected(item.error());
-    items.push_back(std::move(*item));
-  }
-  response.items = std::move(items);
-  return {};
+  return assign_result(read_list<NotificationItem>(value,
+                                                   [](const Json& entry) {
+                                                     return read_record<NotificationItem>(entry, kItemKind,
+                                                                                          kItemFields);
+                                                   }),
+                       response.items);
+}
+
+ReadResult read_items_text(JsonCursor& cursor, GetNotificationsResponse& response) {
+  return assign_result(read_list_text<NotificationItem>(cursor,
+                                                        [](JsonCursor& entry) {
+                                                          return read_record_text<NotificationItem>(
+                                                              entry, kItemKind, kItemFields);
+                                                        }),
+                       response.items);
 }
 
 constexpr RecordField<GetNotificationsResponse> kGetResponseFields[] = {
-    {"items", true, read_items},
+    {"items", true, read_items, read_items_text},
     {"message", false, [](const Json& v, GetNotificationsResponse& r) { return read_opt_text(v, r.message); }},
 };
 
@@ -64,16 +71,16 @@ std::expected<GetNotificationsRequest, std::string> read_get_notifications_reque
   return read_record<GetNotificationsRequest>(value, "GetNotificationsRequest", kGetRequestFields);
 }
 
-std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(const Json& value) {
-  return read_record<GetNotificationsResponse>(value, "GetNotificationsResponse", kGetResponseFields);
+std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(JsonCursor& reply) {
+  return read_record_text<GetNotificationsResponse>(reply, "GetNotificationsResponse", kGetResponseFields);
 }
 
 std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value) {
   return read_record<AckNotificationRequest>(value, "AckNotificationRequest", kAckRequestFields);
 }
 
-std::expected<AckNotificationResponse, std::string> read_ack_notification_response(const Json& value) {
-  return read_record<AckNotificationResponse>(value, "AckNotificationResponse", kAckResponseFields);
+std::expected<AckNotificationResponse, std::string> read_ack_notification_response(JsonCursor& reply) {
+  return read_record_text<AckNotificationResponse>(reply, "AckNotificationResponse", kAckResponseFields);
 }
 
 std::string write_get_notifications_response(const GetNotificationsResponse& response) {

@@ -11,6 +11,7 @@
 
 #include "backend/release_request.h"
 #include "ingest/json.h"
+#include "ingest/json_cursor.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {
@@ -46,14 +47,15 @@ struct AckNotificationResponse {
   std::optional<std::string> message;
 };
 
-// Readers (object or array form) and the compact writers (every key, null
-// for an absent value, keys in declaration order).
+// Readers (object or array form; the backend's replies from their text, the
+// arguments from their parsed values) and the compact writers (every key,
+// null for an absent value, keys in declaration order).
 [[nodiscard]] std::expected<GetNotificationsRequest, std::string> read_get_notifications_request(const Json& value);
 [[nodiscard]] std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(
-    const Json& value);
+    JsonCursor& reply);
 [[nodiscard]] std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value);
 [[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(
-    const Json& value);
+    JsonCursor& reply);
 [[nodiscard]] std::string write_get_notifications_response(const GetNotificationsResponse& response);
 [[nodiscard]] std::string write_ack_notification_response(const AckNotificationResponse& response);
 

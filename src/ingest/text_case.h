@@ -1,6 +1,6 @@
-// Unicode case mapping of UTF-8 text: the full, context-free mappings of the
-// Unicode character database (so "ß" upper-cases to "SS"), independent of
-// any locale.
+// Unicode case mapping of UTF-8 text: the default full mappings of the Unicode
+// character database (so "ß" upper-cases to "SS" and a word-final capital
+// sigma lower-cases to "ς"), independent of any locale.
 #pragma once
 
 #include <string>

@@ -15,6 +15,13 @@ constexpr std::string_view kMiddle = R"JS(;
 constexpr std::string_view kTail = R"JS(];
   if (!channel || window.__quorvelShell) return;
   const post = channel.postMessage.bind(channel);
+  // Taken before any page script runs. The key only ever meets these
+  // originals, inside texts: no function or prototype hook the page may add
+  // later sees it.
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toText = String;
+  const keyJson = stringify(key);
 
   // Raw bytes travel as base64: the message channel carries texts intact.
   const base64 = (bytes) => {
@@ -24,11 +31,13 @@ constexpr std::string_view kTail = R"JS(];
     }
     return btoa(text);
   };
-  const withBody = (message, args) => {
-    if (args instanceof ArrayBuffer) message.raw = base64(new Uint8Array(args));
-    else if (ArrayBuffer.isView(args)) message.raw = base64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
-    else message.body = JSON.stringify(args === undefined ? {} : args);
-    return message;
+  // Built as one literal, so no setter of the page's sees the message.
+  const message = (meta, args) => {
+    if (args instanceof ArrayBuffer) return { meta, raw: base64(new Uint8Array(args)) };
+    if (ArrayBuffer.isView(args)) {
+      return { meta, raw: base64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)) };
+    }
+    return { meta, body: stringify(args === undefined ? {} : args) };
   };
   const toHeaders = (options) => {
     const out = {};
@@ -36,20 +45,22 @@ constexpr std::string_view kTail = R"JS(];
     if (!given) return out;
     const entries = typeof given.entries === "function" && !Array.isArray(given)
       ? Array.from(given.entries()) : Object.entries(given);
-    for (const [name, text] of entries) out[String(name)] = String(text);
+    for (const [name, text] of entries) out[toText(name)] = toText(text);
     return out;
   };
 
   // Resolves with the command's JSON result; rejects with its message text.
   function invoke(cmd, args = {}, options) {
-    let message;
+    let sent;
     try {
-      message = withBody({ meta: JSON.stringify({ cmd: String(cmd), key, headers: toHeaders(options) }) }, args);
+      const meta = '{"cmd":' + stringify(toText(cmd)) + ',"key":' + keyJson + ',"headers":' +
+        stringify(toHeaders(options)) + "}";
+      sent = message(meta, args);
     } catch (error) {
       return Promise.reject(error);
     }
-    return post(message).then((text) => {
-      const reply = JSON.parse(text);
+    return post(sent).then((text) => {
+      const reply = parse(text);
       if (reply.ok) return reply.value;
       throw reply.error;
     });
@@ -64,10 +75,12 @@ constexpr std::string_view kTail = R"JS(];
 
   // The page's alert and confirm boxes as native dialogs. Neither blocks the
   // page: confirm returns a promise of the user's answer.
+  // A box called without a text shows an empty one, as the engine's own does.
+  const boxText = (message) => (message === undefined ? "" : toText(message));
   window.alert = (message) => {
-    invoke("plugin:dialog|message", { message: String(message) }).catch(() => {});
+    invoke("plugin:dialog|message", { message: boxText(message) }).catch(() => {});
   };
-  window.confirm = (message) => invoke("plugin:dialog|confirm", { message: String(message) });
+  window.confirm = (message) => invoke("plugin:dialog|confirm", { message: boxText(message) });
 
   // A link meant for a new window (target "_blank", or Ctrl or Shift held)
   // to a web, mail or telephone address opens in the desktop's handler.

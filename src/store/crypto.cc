@@ -398,13 +398,13 @@ std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string
 
   auto nonce = base64_decode(parts[2]);
   if (!nonce) return std::unexpected("Failed to decode encryption nonce: " + nonce.error());
-  // The nonce and the ciphertext are authenticated as one byte string, so a
-  // nonce of any other length would let bytes move between the two unnoticed.
-  if (nonce->size() != kNonceSize) return std::unexpected(format_error);
   auto ciphertext = base64_decode(parts[3]);
   if (!ciphertext) return std::unexpected("Failed to decode encrypted payload: " + ciphertext.error());
   auto tag = base64_decode(parts[4]);
   if (!tag) return std::unexpected("Failed to decode encryption tag: " + tag.error());
+  // The nonce and the ciphertext are authenticated as one byte string, so a
+  // nonce of any other length would let bytes move between the two unnoticed.
+  if (nonce->size() != kNonceSize) return std::unexpected(format_error);
 
   auto key = keys.get();
   if (!key) return std::unexpected(key.error());

@@ -58,9 +58,9 @@ using StorageKey = std::array<std::uint8_t, 32>;
 // A text without the "enc:v1" prefix comes back unchanged. Otherwise, the
 // first failing check: "Encrypted payload format is invalid" (not five
 // colon-separated parts), "Failed to decode encryption nonce: {}",
-// "Encrypted payload format is invalid" (a nonce of other than 12 bytes),
 // "Failed to decode encrypted payload: {}", "Failed to decode encryption
-// tag: {}", the key's message, "Encrypted payload integrity verification
+// tag: {}", "Encrypted payload format is invalid" (a nonce of other than 12
+// bytes), the key's message, "Encrypted payload integrity verification
 // failed", "Failed to decode decrypted payload: {}". Never partial text.
 [[nodiscard]] std::expected<std::string, std::string> decrypt_text(std::string_view stored);
 

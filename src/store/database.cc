@@ -55,15 +55,13 @@ std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view tab
   }
   auto info = prepare(db, "PRAGMA table_info(\"" + t + "\")");
   if (!info) return std::unexpected("Failed to inspect schema for " + t + ": " + info.error());
-  bool first = true;
+  // The statement has no parameters, so running it cannot fail before its
+  // first row ("Failed to query schema info for {}: {}" never arises); a
+  // failing step is a row that could not be read.
   while (true) {
     const int rc = sqlite3_step(info->get());
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      return std::unexpected((first ? "Failed to query schema info for " : "Failed to collect schema info for ") +
-                             t + ": " + sqlite_error(db));
-    }
-    first = false;
+    if (rc != SQLITE_ROW) return std::unexpected("Failed to collect schema info for " + t + ": " + sqlite_error(db));
     auto name = RowReader(info->get()).text(1);
     if (!name) return std::unexpected("Failed to collect schema info for " + t + ": " + name.error());
     // SQLite treats column names without regard to case, so must we.

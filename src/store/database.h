@@ -38,8 +38,7 @@ namespace quorvel {
 // The names must be lower-case identifiers ([a-z_][a-z0-9_]*) and the type upper-case
 // letters; they are quoted into the statements. Errors:
 //   "Failed to inspect schema for {}: {}"      (table, library text)
-//   "Failed to query schema info for {}: {}"
-//   "Failed to collect schema info for {}: {}"
+//   "Failed to collect schema info for {}: {}"  (a row could not be read)
 //   "Failed to add column {} to {}: {}"        (column, table, library text)
 [[nodiscard]] std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view table,
                                                              std::string_view column,

@@ -2,7 +2,7 @@
 
 #include "backend/client.h"
 #include "backend/reply_fields.h"
-#include "ingest/record_reader.h"
+#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {
@@ -39,16 +39,17 @@ constexpr InstallField kInstallResponseFields[] = {
 
 }  // namespace
 
-std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(const Json& value) {
-  return read_record<CheckForUpdatesResponse>(value, "CheckForUpdatesResponse", kUpdateFields);
+std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(JsonCursor& reply) {
+  return read_record_text<CheckForUpdatesResponse>(reply, "CheckForUpdatesResponse", kUpdateFields);
 }
 
 std::expected<RecordReleaseInstallRequest, std::string> read_record_release_install_request(const Json& value) {
   return read_record<RecordReleaseInstallRequest>(value, "RecordReleaseInstallRequest", kInstallRequestFields);
 }
 
-std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(const Json& value) {
-  return read_record<RecordReleaseInstallResponse>(value, "RecordReleaseInstallResponse", kInstallResponseFields);
+std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(JsonCursor& reply) {
+  return read_record_text<RecordReleaseInstallResponse>(reply, "RecordReleaseInstallResponse",
+                                                         kInstallResponseFields);
 }
 
 std::string write_check_for_updates_response(const CheckForUpdatesResponse& response) {

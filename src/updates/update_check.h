@@ -9,6 +9,7 @@
 
 #include "backend/release_request.h"
 #include "ingest/json.h"
+#include "ingest/json_cursor.h"
 
 namespace quorvel {
 
@@ -35,14 +36,15 @@ struct RecordReleaseInstallResponse {
   std::optional<std::string> message;
 };
 
-// Readers (object or array form) and compact writers (every key in
+// Readers (object or array form; the backend's replies from their text, the
+// argument from its parsed value) and compact writers (every key in
 // declaration order, null for an absent value).
 [[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(
-    const Json& value);
+    JsonCursor& reply);
 [[nodiscard]] std::expected<RecordReleaseInstallRequest, std::string> read_record_release_install_request(
     const Json& value);
 [[nodiscard]] std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(
-    const Json& value);
+    JsonCursor& reply);
 [[nodiscard]] std::string write_check_for_updates_response(const CheckForUpdatesResponse& response);
 [[nodiscard]] std::string write_record_release_install_request(const RecordReleaseInstallRequest& request);
 [[nodiscard]] std::string write_record_release_install_response(const RecordReleaseInstallResponse& response);

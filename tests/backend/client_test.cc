@@ -6,7 +6,7 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
-#include "ingest/record_reader.h"
+#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {
@@ -23,7 +23,9 @@ constexpr RecordField<Pong> kPongFields[] = {
     {"ok", true, [](const Json& v, Pong& p) { return read_bool(v, p.ok); }},
     {"note", false, [](const Json& v, Pong& p) { return read_opt_text(v, p.note); }},
 };
-std::expected<Pong, std::string> read_pong(const Json& v) { return read_record<Pong>(v, "Pong", kPongFields); }
+std::expected<Pong, std::string> read_pong(JsonCursor& reply) {
+  return read_record_text<Pong>(reply, "Pong", kPongFields);
+}
 
 BackendCall get_call(std::vector<QueryPair> query = {}) {
   return BackendCall{.method = HttpMethod::kGet,
@@ -161,15 +163,19 @@ TEST(BackendClientTest, SuccessBodiesThatAreNotTheRecordGiveTheParseText) {
     std::string description;  // empty: only the prefix is checked
   };
   const Case cases[] = {
-      {"{}", "missing field `ok`"},
-      {R"({"note":"x"})", "missing field `ok`"},
-      {R"({"ok":"yes"})", "invalid type: string \"yes\", expected a boolean"},
+      {"{}", "missing field `ok` at line 1 column 2"},
+      {R"({"note":"x"})", "missing field `ok` at line 1 column 12"},
+      {R"({"ok":"yes"})", "invalid type: string \"yes\", expected a boolean at line 1 column 11"},
+      // The text is read front to back: the first fault in it is the one named.
+      {R"({"ok":"yes","note":5})", "invalid type: string \"yes\", expected a boolean at line 1 column 11"},
+      {R"({"ok":true,"note":5,"more":)", "invalid type: integer `5`, expected a string at line 1 column 19"},
+      {R"({"ok":true,"zz":1,"zz":2,"note":3})", "invalid type: integer `3`, expected a string at line 1 column 33"},
       {R"({"ok":true}{"ok":true})", ""},
       {R"({"ok":true} x)", ""},
       {"", ""},
       {"not json", ""},
       {R"({"ok":true,"ok":false})", "duplicate field `ok` at line 1 column 15"},
-      {R"([true,"n",3])", "invalid length 3, expected fewer elements in array"},
+      {R"([true,"n",3])", "trailing characters at line 1 column 11"},
   };
   FakeBackend server;
   BackendEnv env(server.url());
@@ -189,8 +195,9 @@ TEST(BackendClientTest, SuccessBodiesThatAreNotTheRecordGiveTheParseText) {
 TEST(BackendClientTest, RecordsAreReadInEitherForm) {
   FakeBackend server;
   BackendEnv env(server.url());
+  // Keys the record does not know are skipped, repeated or not.
   for (const char* body : {R"( {"ok":true,"note":"n","extra":[1,{"ok":1}]} )", R"([true,"n"])",
-                           "\n{\"note\":\"n\",\"ok\":true}\n"}) {
+                           "\n{\"note\":\"n\",\"ok\":true}\n", R"({"x":1,"ok":true,"x":{"y":1,"y":2},"note":"n"})"}) {
     SCOPED_TRACE(body);
     server.reply(200, body);
     auto reply = call_backend(get_call(), read_pong);

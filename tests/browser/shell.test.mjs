@@ -31,7 +31,8 @@ describe("the window", () => {
 
   it("is one 800 by 600 window titled Quorvel showing the page", async () => {
     const log = await hostLog(client);
-    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600 });
+    // Files dropped on the window never reach the page.
+    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600, pageAcceptsDrops: false });
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
@@ -74,6 +75,69 @@ describe("the window", () => {
     });
     assert.deepEqual(await invoke(client, "import_trace", {}), {
       error: "invalid args `request` for command `import_trace`: command import_trace missing required key request",
+    });
+  });
+
+  it("never lets a hook of another page script see the invoke key", async () => {
+    const result = await client.executeAsyncScript(
+      `const done = arguments[0];
+       const key = window.__quorvelTestInvokeKey;
+       const stringify = JSON.stringify;
+       const leaks = [];
+       let busy = false;
+       const check = (where, value) => {
+         if (busy) return;
+         busy = true;
+         try {
+           const text = typeof value === "string" ? value : stringify(value);
+           if (text && text.includes(key)) leaks.push(where);
+         } catch {
+           // not serialisable: holds no key text
+         } finally {
+           busy = false;
+         }
+       };
+       JSON.stringify = function (...args) {
+         check("JSON.stringify", args[0]);
+         return stringify.apply(JSON, args);
+       };
+       Object.defineProperty(Object.prototype, "toJSON", {
+         configurable: true,
+         get() {
+           check("toJSON", this);
+           return undefined;
+         },
+       });
+       const members = ["meta", "body", "raw", "key", "headers"];
+       for (const name of members) {
+         Object.defineProperty(Object.prototype, name, {
+           configurable: true,
+           set(value) {
+             check("setter " + name, this);
+             Object.defineProperty(this, name, { value, writable: true, enumerable: true, configurable: true });
+           },
+         });
+       }
+       const restore = () => {
+         JSON.stringify = stringify;
+         delete Object.prototype.toJSON;
+         for (const name of members) delete Object.prototype[name];
+       };
+       const outcome = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e }));
+       Promise.all([
+         outcome(window.__quorvelShell.invoke("list_supported_schemas")),
+         outcome(window.__quorvelShell.invoke("plugin:fs|write_text_file", new Uint8Array([120]),
+             { headers: { path: "%2Fnowhere" } })),
+       ]).then((replies) => {
+         restore();
+         done({ leaks, rows: replies[0].ok?.length ?? replies[0].error, write: replies[1].error });
+       });`,
+      [],
+    );
+    assert.deepEqual(result, {
+      leaks: [],
+      rows: 5,
+      write: "Writing to /nowhere is not allowed: choose the file in the save dialog first",
     });
   });
 
@@ -124,7 +188,7 @@ describe("the window", () => {
   });
 
   it("shows alert and confirm as the native dialogs", async () => {
-    await client.executeScript(`alert("Export failed"); return null;`, []);
+    await client.executeScript(`alert("Export failed"); alert(); return null;`, []);
     const answer = await client.executeAsyncScript(
       `const done = arguments[0]; Promise.resolve(confirm("Replace the file?")).then(done);`,
       [],
@@ -133,6 +197,7 @@ describe("the window", () => {
     const events = (await hostLog(client)).events.filter((e) => e.kind !== "open_url");
     assert.deepEqual(events, [
       { kind: "message", text: "Export failed" },
+      { kind: "message", text: "" },
       { kind: "confirm", text: "Replace the file?" },
     ]);
   });

@@ -10,7 +10,8 @@
 // - the page gets the invoke key as window.__quorvelTestInvokeKey, so tests
 //   can forge calls with it after a restart;
 // - the command "test_host_log" answers the recorded events, the window's
-//   title and size, when the process started and its id.
+//   title and size, whether its page accepts drops, when the process
+//   started and its id.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -75,7 +76,12 @@ bool handle_command(quorvel::CommandCall call) {
   if (GtkWindow* main = platform::gtk::main_window()) {
     gint width = 0, height = 0;
     gtk_window_get_size(main, &width, &height);
-    window = Json{{"title", gtk_window_get_title(main)}, {"width", width}, {"height", height}};
+    GtkWidget* view = gtk_bin_get_child(GTK_BIN(main));
+    const bool accepts_drops = view && gtk_drag_dest_get_target_list(view) != nullptr;
+    window = Json{{"title", gtk_window_get_title(main)},
+                  {"width", width},
+                  {"height", height},
+                  {"pageAcceptsDrops", accepts_drops}};
   }
   Json answer = {{"events", events()}, {"window", window}, {"startedAtMs", kStartedAtMs}, {"pid", getpid()}};
   call.responder.answer(quorvel::to_json_text(answer));

@@ -107,12 +107,18 @@ TEST(NotificationsCommandTest, FetchFailsWholeOnAMalformedReply) {
   };
   const std::string item = R"({"id":"n","kind":"k","title":"t","body":"b","severity":"s","dismissible":true})";
   const Case cases[] = {
-      {200, R"({"message":"x"})", "Failed to parse notification backend response: missing field `items`"},
+      {200, R"({"message":"x"})",
+       "Failed to parse notification backend response: missing field `items` at line 1 column 15"},
       {200, R"({"items":[)" + item + R"(,{"id":"n","kind":"k","title":"t","body":"b","severity":"s"}]})",
-       "Failed to parse notification backend response: missing field `dismissible`"},
+       "Failed to parse notification backend response: missing field `dismissible` at line 1 column 148"},
       {200, R"({"items":[{"id":7,"kind":"k","title":"t","body":"b","severity":"s","dismissible":true}]})",
-       "Failed to parse notification backend response: invalid type: integer `7`, expected a string"},
-      {200, R"({"items":{}})", "Failed to parse notification backend response: invalid type: map, expected a sequence"},
+       "Failed to parse notification backend response: invalid type: integer `7`, expected a string at line 1 "
+       "column 17"},
+      {200, R"({"items":{}})",
+       "Failed to parse notification backend response: invalid type: map, expected a sequence at line 1 column 10"},
+      {200, R"({"message":7,"items":{}})",
+       "Failed to parse notification backend response: invalid type: integer `7`, expected a string at line 1 "
+       "column 12"},
       {503, "", "Notification backend returned 503 Service Unavailable: "},
   };
   for (const Case& c : cases) {
@@ -170,7 +176,7 @@ TEST(NotificationsCommandTest, AckRefusesOversizedTextsAndReportsBackendFailures
       {R"({"payload":{"notificationId":"n","deviceIdHash":"d"}})", 404, "unknown notification",
        "Notification ack backend returned 404 Not Found: unknown notification", true},
       {R"({"payload":{"notificationId":"n","deviceIdHash":"d"}})", 200, R"({"message":"m"})",
-       "Failed to parse notification ack response: missing field `ok`", true},
+       "Failed to parse notification ack response: missing field `ok` at line 1 column 15", true},
   };
   testing::expect_backend_failures("ack_notification", cases);
   BackendEnv env(closed);

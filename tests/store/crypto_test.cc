@@ -305,6 +305,9 @@ TEST_F(FieldEncryptionTest, RefusesMalformedOrTamperedValuesInCheckOrder) {
       {join(p[2].substr(0, 12), p[3], p[4]), format},
       {join(p[2], "A", "!!!!"), "Failed to decode encrypted payload: Invalid input length: 1"},
       {join(p[2], p[3], "YQ"), "Failed to decode encryption tag: Invalid padding"},
+      // A nonce of the wrong length is refused only once all three parts decode.
+      {join("AAAA", "A", p[4]), "Failed to decode encrypted payload: Invalid input length: 1"},
+      {join("", p[3], "YQ"), "Failed to decode encryption tag: Invalid padding"},
       {join(p[2], p[3], base64_encode(tag31)), integrity},
       {join(p[2], p[3], p[4].substr(0, 40)), integrity},
       {join(p[2], flip(p[3], 0), p[4]), integrity},

@@ -127,6 +127,18 @@ TEST(EnsureColumnTest, RefusesNamesOutsidePlainLowerCase) {
   EXPECT_EQ(missing_table.error(), "Failed to add column title to nothing: no such table: nothing");
 }
 
+TEST(EnsureColumnTest, AStepThatFailsIsARowThatCouldNotBeCollected) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+  Db db(raw);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE runs (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Interrupts every statement at its first instruction.
+  sqlite3_progress_handler(raw, 1, [](void*) { return 1; }, nullptr);
+  auto added = ensure_column(raw, "runs", "title", "TEXT");
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error(), "Failed to collect schema info for runs: interrupted");
+}
+
 TEST_F(DatabaseTest, ReportsWhatKeptTheDatabaseFromOpening) {
   struct Case {
     const char* name;

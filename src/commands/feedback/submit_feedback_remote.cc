@@ -18,8 +18,8 @@ constexpr RecordField<Response> kResponseFields[] = {
 
 }  // namespace
 
-std::expected<Response, std::string> read_submit_feedback_response(JsonCursor& cursor) {
-  return read_record_text<Response>(cursor, "SubmitFeedbackRemoteResponse", kResponseFields);
+std::expected<Response, std::string> read_submit_feedback_response(JsonCursor& reply) {
+  return read_record_text<Response>(reply, "SubmitFeedbackRemoteResponse", kResponseFields);
 }
 
 std::string write_submit_feedback_response(const Response& response) {
@@ -53,7 +53,7 @@ std::expected<Response, std::string> send_feedback(const DiagnosisFeedbackInput&
       .returned_text = "Remote feedback backend returned {}: {}",
       .parse_text = "Failed to parse remote feedback response: {}",
   };
-  return call_backend_text(call, read_submit_feedback_response);
+  return call_backend(call, read_submit_feedback_response);
 }
 
 void submit_diagnosis_feedback_remote(CommandCall call) {

@@ -23,11 +23,10 @@ struct SubmitFeedbackRemoteResponse {
   bool operator==(const SubmitFeedbackRemoteResponse&) const = default;
 };
 
-// The reply record from the backend's reply text at the cursor: an object
-// read in document order (unknown keys skipped, a known key given twice
-// refused) or an array of the two values; messages carry the position.
+// The reply record from the backend's reply text: an object (unknown keys
+// skipped) or an array of the two values.
 [[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
-    JsonCursor& cursor);
+    JsonCursor& reply);
 
 // Compact {"ok":..,"message":..}, message null when none.
 [[nodiscard]] std::string write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response);

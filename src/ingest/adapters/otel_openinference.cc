@@ -130,7 +130,10 @@ std::optional<std::uint64_t> duration_ms(const Json& span) {
 std::optional<std::uint64_t> token_figure(const Json* value_object) {
   if (value_object == nullptr) return std::nullopt;
   if (auto count = unsigned_value(find_member(*value_object, "intValue"))) return count;
-  return unsigned_value(find_member(*value_object, "stringValue"));
+  // Only a text counts here: a number under "stringValue" gives nothing.
+  const Json* text = find_member(*value_object, "stringValue");
+  if (text == nullptr || !text->is_string()) return std::nullopt;
+  return unsigned_value(text);
 }
 
 std::optional<double> cost_figure(const Json* value_object) {

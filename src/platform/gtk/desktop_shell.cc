@@ -273,6 +273,9 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   g_object_unref(content);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
+  // The window takes what is dropped on it, not the page: nothing dropped
+  // reaches the page's scripts or makes the view load it.
+  gtk_drag_dest_unset(GTK_WIDGET(shell.view));
 
   const quorvel::WindowConfig& config = context.window;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -72,13 +72,16 @@ TEST(CheckForUpdatesCommandTest, ReportsEachFailureInItsOwnForm) {
       {std::nullopt, kCheckPayload, 503, "", "Update backend returned 503 Service Unavailable: "},
       {std::nullopt, kCheckPayload, 404, "Not here", "Update backend returned 404 Not Found: Not here"},
       {std::nullopt, kCheckPayload, 200, R"({"updateAvailable":true,"latestVersion":"1"})",
-       "Failed to parse update backend response: missing field `mandatory`"},
+       "Failed to parse update backend response: missing field `mandatory` at line 1 column 44"},
       {std::nullopt, kCheckPayload, 200, R"({"mandatory":true})",
-       "Failed to parse update backend response: missing field `updateAvailable`"},
+       "Failed to parse update backend response: missing field `updateAvailable` at line 1 column 18"},
       {std::nullopt, kCheckPayload, 200, R"({"updateAvailable":true,"mandatory":true,"latestVersion":3})",
-       "Failed to parse update backend response: invalid type: integer `3`, expected a string"},
+       "Failed to parse update backend response: invalid type: integer `3`, expected a string at line 1 column 58"},
+      {std::nullopt, kCheckPayload, 200, R"({"updateAvailable":"yes","mandatory":1})",
+       "Failed to parse update backend response: invalid type: string \"yes\", expected a boolean at line 1 "
+       "column 24"},
       {std::nullopt, kCheckPayload, 200, R"({"updateAvailable":true,"mandatory":true,"mandatory":false})",
-       "Failed to parse update backend response: duplicate field `mandatory`..."},
+       "Failed to parse update backend response: duplicate field `mandatory` at line 1 column 52"},
       {std::nullopt, kCheckPayload, 200, R"({"updateAvailable":true,"mandatory":true} [])",
        "Failed to parse update backend response: ..."},
       {"", kCheckPayload, 200, "", "Failed to reach update backend: ..."},
@@ -159,7 +162,7 @@ TEST(RecordReleaseInstallCommandTest, RefusesBadArgumentsWithoutSendingAndReport
       {R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})", 500, "boom",
        "Release install backend returned 500 Internal Server Error: boom", true},
       {R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})", 200,
-       R"({"countedInstall":true})", "Failed to parse release install response: missing field `ok`", true},
+       R"({"countedInstall":true})", "Failed to parse release install response: missing field `ok` at line 1 column 23", true},
   };
   testing::expect_backend_failures("record_release_install", cases);
   BackendEnv env("");

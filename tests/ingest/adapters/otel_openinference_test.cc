@@ -156,6 +156,8 @@ TEST(OtelAdapterTest, TokenAndCostFiguresComeFromTheLastMatchingAttribute) {
        R"({"completion_tokens":null,"estimated_cost":null,"prompt_tokens":null,"token_count":null})"},
       {R"([{"key":"llm.prompt_tokens","value":{"intValue":"x","stringValue":"+8"}}])",
        R"({"completion_tokens":null,"estimated_cost":null,"prompt_tokens":8,"token_count":null})"},
+      {R"([{"key":"llm.prompt_tokens","value":{"stringValue":8}}])",
+       R"({"completion_tokens":null,"estimated_cost":null,"prompt_tokens":null,"token_count":null})"},
       {R"([{"key":"prompt_tokens","value":{"intValue":5}},{"key":"prompt_tokens","value":7}])",
        R"({"completion_tokens":null,"estimated_cost":null,"prompt_tokens":null,"token_count":null})"},
       {R"([{"key":"total_tokens","value":{"intValue":9}},"skip",{"value":{"intValue":1}},{"key":"Prompt_Tokens","value":{"intValue":1}}])",

@@ -221,6 +221,9 @@ describe("texts", () => {
       "Empty phase ()",
       "",
       "Trailing (x) text",
+      "Broken\n(Tool)",
+      "Ends with a break (Tool)\n",
+      "Carriage\r(Tool)",
     ];
     expect(parseSecondaryIssueNotes({ secondaryIssueNotes: notes })).toEqual([
       { label: "Slow retrieval bottleneck", phase: "Retrieve" },
@@ -230,6 +233,9 @@ describe("texts", () => {
       { label: "Two\nlines (Tool)" },
       { label: "Empty phase", phase: "" },
       { label: "Trailing (x) text" },
+      { label: "Broken\n(Tool)" },
+      { label: "Ends with a break (Tool)\n" },
+      { label: "Carriage\r(Tool)" },
     ]);
     expect(parseSecondaryIssueNotes(null)).toEqual([]);
     expect(parseSecondaryIssueNotes(undefined)).toEqual([]);

@@ -165,15 +165,18 @@ export function capitalizeFirst(text: string | null | undefined): string {
 }
 
 // "Slow retrieval bottleneck (Retrieve)" gives that label with the phase
-// "Retrieve"; a note without trailing parentheses is kept whole as the
-// label; notes whose label is empty are dropped.
+// "Retrieve"; a note without trailing parentheses, or one that spans more
+// than one line, is kept whole as the label; notes whose label is empty are
+// dropped.
+const lineBreak = /[\n\r\u2028\u2029]/;
+
 export function parseSecondaryIssueNotes(
   recommendation: Pick<RecommendationView, "secondaryIssueNotes"> | null | undefined,
 ): SecondaryIssueView[] {
   const notes = recommendation?.secondaryIssueNotes ?? [];
   const issues: SecondaryIssueView[] = [];
   for (const note of notes) {
-    const match = /^(.*?)\s*\((.*?)\)\s*$/.exec(note);
+    const match = lineBreak.test(note) ? null : /^(.*?)\s*\((.*?)\)\s*$/.exec(note);
     const issue: SecondaryIssueView = match
       ? { label: match[1].trim(), phase: match[2].trim() }
       : { label: note };

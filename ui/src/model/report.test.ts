@@ -251,6 +251,7 @@ describe("report texts", () => {
     { cost: 0.0084, text: "$0.008400" },
     { cost: 0.01, text: "$0.0100" },
     { cost: 0.25, text: "$0.2500" },
+    { cost: 1e21, text: "$1000000000000000000000.0000" },
     { cost: "0.25", text: "-" },
     { cost: null, text: "-" },
     { cost: undefined, text: "-" },

@@ -16,7 +16,7 @@ import {
 import type { CompareRecommendation, RunDetailRecord, RunDetailState } from "./runDetailState";
 import type { RunRecord } from "./runView";
 import { buildStepDetailItems, type StepDetailItem, type ValueWithDisplay } from "./stepDetails";
-import { stepTypeLabel, type StepView } from "./steps";
+import { fixedPoint, stepTypeLabel, type StepView } from "./steps";
 
 type RunId = RunRecord["id"];
 
@@ -131,7 +131,7 @@ export interface ReportViewState {
 export function reportCostText(cost: unknown): string {
   if (typeof cost !== "number" || !Number.isFinite(cost)) return "-";
   if (cost > 0 && cost < 0.000001) return "<$0.000001";
-  return `$${cost.toFixed(cost >= 0.01 ? 4 : 6)}`;
+  return `$${fixedPoint(cost, cost >= 0.01 ? 4 : 6)}`;
 }
 
 // Splits after ".", "!" or "?" followed by white space, as the summary

@@ -320,6 +320,8 @@ describe("costs and tokens", () => {
     { value: "0.5", min: 4, max: 6, text: "$0" },
     { value: NaN, min: 4, max: 6, text: "$0" },
     { value: null, min: undefined, max: undefined, text: "$0" },
+    { value: 1e21, min: undefined, max: undefined, text: "$1000000000000000000000.00" },
+    { value: 2 ** 80, min: 4, max: 6, text: "$1208925819614629174706176.0000" },
   ])("formatCost($value, $min, $max) is $text", ({ value, min, max, text }) => {
     expect(formatCost(value, min, max)).toBe(text);
   });

@@ -256,18 +256,22 @@ export function stepBarTone(status: string | null | undefined, slow: boolean): T
 
 // ------------------------------------------------------- costs and tokens
 
-// Fixed-point text of a number, rounded from the exact double with halves
-// going up: toFixed already works that way.
-function fixed(value: number, decimals: number): string {
-  return value.toFixed(decimals);
+// Fixed-point text of a finite number, rounded from the exact double with
+// halves going up: toFixed already works that way below 1e21. From 1e21 on
+// toFixed switches to exponent notation, but every such double is a whole
+// number, so its exact digits come from BigInt.
+export function fixedPoint(value: number, decimals: number): string {
+  if (Math.abs(value) < 1e21) return value.toFixed(decimals);
+  const digits = BigInt(value).toString();
+  return decimals > 0 ? `${digits}.${"0".repeat(decimals)}` : digits;
 }
 
 export function formatCost(value: unknown, minDecimals = 0, maxDecimals = 4): string {
   if (typeof value !== "number" || !Number.isFinite(value)) return "$0";
   const v = value < 0 ? 0 : value;
-  if (v === 0) return `$${fixed(0, minDecimals)}`;
-  if (v >= 0.01) return `$${fixed(v, Math.max(2, minDecimals))}`;
-  return `$${fixed(v, maxDecimals)}`;
+  if (v === 0) return `$${fixedPoint(0, minDecimals)}`;
+  if (v >= 0.01) return `$${fixedPoint(v, Math.max(2, minDecimals))}`;
+  return `$${fixedPoint(v, maxDecimals)}`;
 }
 
 export function tokenText(step: StepLike, value: unknown): string {
