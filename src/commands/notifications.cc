@@ -1,7 +1,6 @@
 #include "commands/notifications.h"
 
 #include "backend/client.h"
-#include "backend/reply_fields.h"
 #include "commands/backend_command.h"
 #include "ingest/record_text_reader.h"
 
@@ -101,14 +100,14 @@ std::string write_get_notifications_response(const GetNotificationsResponse& res
     w.string(item.body);
     w.key("severity");
     w.string(item.severity);
-    write_optional_text_field(w, "ctaLabel", item.cta_label);
-    write_optional_text_field(w, "ctaUrl", item.cta_url);
+    w.member("ctaLabel", item.cta_label);
+    w.member("ctaUrl", item.cta_url);
     w.key("dismissible");
     w.boolean(item.dismissible);
     w.end_object();
   }
   w.end_array();
-  write_optional_text_field(w, "message", response.message);
+  w.member("message", response.message);
   w.end_object();
   return out;
 }
@@ -119,7 +118,7 @@ std::string write_ack_notification_response(const AckNotificationResponse& respo
   w.begin_object();
   w.key("ok");
   w.boolean(response.ok);
-  write_optional_text_field(w, "message", response.message);
+  w.member("message", response.message);
   w.end_object();
   return out;
 }

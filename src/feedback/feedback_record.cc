@@ -111,51 +111,34 @@ std::expected<Input, std::string> parse_feedback_payload(std::string_view text) 
 
 void write_feedback_payload(const Input& record, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
-  w.key("schemaVersion");
-  w.u64(record.schema_version);
-  w.key("createdAt");
-  w.string(record.created_at);
-  w.key("appVersion");
-  w.string(record.app_version);
-  w.key("engineVersion");
-  w.string(record.engine_version);
-  w.key("analysisMode");
-  w.string(record.analysis_mode);
-  w.key("traceFormat");
-  w.string(record.trace_format);
+  w.member("schemaVersion", record.schema_version);
+  w.member("createdAt", record.created_at);
+  w.member("appVersion", record.app_version);
+  w.member("engineVersion", record.engine_version);
+  w.member("analysisMode", record.analysis_mode);
+  w.member("traceFormat", record.trace_format);
 
   w.key("runRef");
   w.begin_object();
-  w.key("localRunId");
-  w.optional(record.run_ref.local_run_id, text);
-  w.key("compareRunId");
-  w.optional(record.run_ref.compare_run_id, text);
+  w.member("localRunId", record.run_ref.local_run_id);
+  w.member("compareRunId", record.run_ref.compare_run_id);
   w.end_object();
 
   const User& user = record.feedback;
   w.key("feedback");
   w.begin_object();
-  w.key("verdict");
-  w.string(user.verdict);
-  w.key("expectedLabel");
-  w.optional(user.expected_label, text);
-  w.key("note");
-  w.optional(user.note, text);
-  w.key("severityOfProblem");
-  w.optional(user.severity_of_problem, text);
+  w.member("verdict", user.verdict);
+  w.member("expectedLabel", user.expected_label);
+  w.member("note", user.note);
+  w.member("severityOfProblem", user.severity_of_problem);
   w.key("review");
   w.optional(user.review, [&](const Review& review) {
     w.begin_object();
-    w.key("text");
-    w.string(review.text);
-    w.key("testimonialConsent");
-    w.boolean(review.testimonial_consent);
-    w.key("attribution");
-    w.optional(review.attribution, text);
-    w.key("firstName");
-    w.optional(review.first_name, text);
+    w.member("text", review.text);
+    w.member("testimonialConsent", review.testimonial_consent);
+    w.member("attribution", review.attribution);
+    w.member("firstName", review.first_name);
     w.end_object();
   });
   w.end_object();

@@ -93,16 +93,11 @@ std::expected<StepSummaryList, std::string> read_step_summaries(JsonCursor& curs
 
 void write_diagnosis_snapshot(const Diagnosis& snapshot, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
-  w.key("outcome");
-  w.string(snapshot.outcome);
-  w.key("primaryLabel");
-  w.optional(snapshot.primary_label, text);
-  w.key("primaryPhase");
-  w.optional(snapshot.primary_phase, text);
-  w.key("primaryConfidence");
-  w.optional(snapshot.primary_confidence, text);
+  w.member("outcome", snapshot.outcome);
+  w.member("primaryLabel", snapshot.primary_label);
+  w.member("primaryPhase", snapshot.primary_phase);
+  w.member("primaryConfidence", snapshot.primary_confidence);
   w.key("secondaryLabels");
   write_text_list(snapshot.secondary_labels, w);
   w.end_object();
@@ -111,8 +106,7 @@ void write_diagnosis_snapshot(const Diagnosis& snapshot, std::string& out) {
 void write_recommendation_snapshot(const Recommendation& snapshot, std::string& out) {
   JsonWriter w(out);
   w.begin_object();
-  w.key("severity");
-  w.optional(snapshot.severity, [&](const std::string& s) { w.string(s); });
+  w.member("severity", snapshot.severity);
   w.key("actionLabels");
   write_text_list(snapshot.action_labels, w);
   w.key("instrumentationLabels");
@@ -124,35 +118,23 @@ void write_recommendation_snapshot(const Recommendation& snapshot, std::string& 
 
 void write_run_shape(const Shape& shape, std::string& out) {
   JsonWriter w(out);
-  auto u64 = [&](std::uint64_t u) { w.u64(u); };
   w.begin_object();
-  w.key("totalSteps");
-  w.optional(shape.total_steps, u64);
-  w.key("traceDurationMs");
-  w.optional(shape.trace_duration_ms, u64);
-  w.key("wallTimeMs");
-  w.optional(shape.wall_time_ms, u64);
-  w.key("totalTokens");
-  w.optional(shape.total_tokens, u64);
-  w.key("totalCost");
-  w.optional(shape.total_cost, [&](double d) { w.f64(d); });
-  w.key("failedStepIndex");
-  w.optional(shape.failed_step_index, [&](std::int64_t i) { w.i64(i); });
+  w.member("totalSteps", shape.total_steps);
+  w.member("traceDurationMs", shape.trace_duration_ms);
+  w.member("wallTimeMs", shape.wall_time_ms);
+  w.member("totalTokens", shape.total_tokens);
+  w.member("totalCost", shape.total_cost);
+  w.member("failedStepIndex", shape.failed_step_index);
   w.end_object();
 }
 
 void write_step_summary(const Step& step, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
-  w.key("stepIndex");
-  w.i64(step.step_index);
-  w.key("stepType");
-  w.optional(step.step_type, text);
-  w.key("status");
-  w.optional(step.status, text);
-  w.key("durationMs");
-  w.optional(step.duration_ms, [&](std::uint64_t u) { w.u64(u); });
+  w.member("stepIndex", step.step_index);
+  w.member("stepType", step.step_type);
+  w.member("status", step.status);
+  w.member("durationMs", step.duration_ms);
   w.end_object();
 }
 

@@ -142,8 +142,7 @@ Reply import_trace(ImportTraceRequest request) {
 
   JsonWriter w(buffer);
   w.begin_object();
-  w.key("detected_schema");
-  w.string(schema);
+  w.member("detected_schema", schema);
   w.key("adapter_name");
   w.string(adapter.name());
   w.key("support_level");
@@ -154,12 +153,9 @@ Reply import_trace(ImportTraceRequest request) {
     if (rule.applies(adapter, schema, request)) w.string(rule.text);
   }
   w.end_array();
-  w.key("payload_sha256");
-  w.string(payload_sha256);
-  w.key("provenance_status");
-  w.string(provenance->status);
-  w.key("provenance_signer");
-  w.optional(provenance->signer, [&](const std::string& signer) { w.string(signer); });
+  w.member("payload_sha256", payload_sha256);
+  w.member("provenance_status", provenance->status);
+  w.member("provenance_signer", provenance->signer);
   w.key("run");
   w.raw("");  // places the separator; the run writer appends the value
   write_native_run(*run, buffer);

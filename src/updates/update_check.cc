@@ -1,7 +1,6 @@
 #include "updates/update_check.h"
 
 #include "backend/client.h"
-#include "backend/reply_fields.h"
 #include "ingest/record_text_reader.h"
 
 namespace quorvel {
@@ -56,17 +55,15 @@ std::string write_check_for_updates_response(const CheckForUpdatesResponse& resp
   std::string out;
   JsonWriter w(out);
   w.begin_object();
-  w.key("updateAvailable");
-  w.boolean(response.update_available);
-  write_optional_text_field(w, "latestVersion", response.latest_version);
-  write_optional_text_field(w, "minimumSupportedVersion", response.minimum_supported_version);
-  w.key("mandatory");
-  w.boolean(response.mandatory);
-  write_optional_text_field(w, "downloadUrl", response.download_url);
-  write_optional_text_field(w, "signature", response.signature);
-  write_optional_text_field(w, "releaseNotes", response.release_notes);
-  write_optional_text_field(w, "publishedAt", response.published_at);
-  write_optional_text_field(w, "message", response.message);
+  w.member("updateAvailable", response.update_available);
+  w.member("latestVersion", response.latest_version);
+  w.member("minimumSupportedVersion", response.minimum_supported_version);
+  w.member("mandatory", response.mandatory);
+  w.member("downloadUrl", response.download_url);
+  w.member("signature", response.signature);
+  w.member("releaseNotes", response.release_notes);
+  w.member("publishedAt", response.published_at);
+  w.member("message", response.message);
   w.end_object();
   return out;
 }
@@ -76,8 +73,7 @@ std::string write_record_release_install_request(const RecordReleaseInstallReque
   JsonWriter w(out);
   w.begin_object();
   write_release_fields(request.release, w);
-  w.key("deviceIdHash");
-  w.string(request.device_id_hash);
+  w.member("deviceIdHash", request.device_id_hash);
   w.end_object();
   return out;
 }
@@ -86,11 +82,9 @@ std::string write_record_release_install_response(const RecordReleaseInstallResp
   std::string out;
   JsonWriter w(out);
   w.begin_object();
-  w.key("ok");
-  w.boolean(response.ok);
-  w.key("countedInstall");
-  w.optional(response.counted_install, [&](bool b) { w.boolean(b); });
-  write_optional_text_field(w, "message", response.message);
+  w.member("ok", response.ok);
+  w.member("countedInstall", response.counted_install);
+  w.member("message", response.message);
   w.end_object();
   return out;
 }

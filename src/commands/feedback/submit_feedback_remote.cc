@@ -1,7 +1,6 @@
 #include "commands/feedback/submit_feedback_remote.h"
 
 #include "backend/client.h"
-#include "backend/reply_fields.h"
 #include "commands/backend_command.h"
 #include "feedback/feedback_validation.h"
 #include "ingest/record_text_reader.h"
@@ -28,7 +27,7 @@ std::string write_submit_feedback_response(const Response& response) {
   w.begin_object();
   w.key("ok");
   w.boolean(response.ok);
-  write_optional_text_field(w, "message", response.message);
+  w.member("message", response.message);
   w.end_object();
   return out;
 }
