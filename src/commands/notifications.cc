@@ -90,20 +90,14 @@ std::string write_get_notifications_response(const GetNotificationsResponse& res
   w.begin_array();
   for (const NotificationItem& item : response.items) {
     w.begin_object();
-    w.key("id");
-    w.string(item.id);
-    w.key("kind");
-    w.string(item.kind);
-    w.key("title");
-    w.string(item.title);
-    w.key("body");
-    w.string(item.body);
-    w.key("severity");
-    w.string(item.severity);
+    w.member("id", item.id);
+    w.member("kind", item.kind);
+    w.member("title", item.title);
+    w.member("body", item.body);
+    w.member("severity", item.severity);
     w.member("ctaLabel", item.cta_label);
     w.member("ctaUrl", item.cta_url);
-    w.key("dismissible");
-    w.boolean(item.dismissible);
+    w.member("dismissible", item.dismissible);
     w.end_object();
   }
   w.end_array();
@@ -116,8 +110,7 @@ std::string write_ack_notification_response(const AckNotificationResponse& respo
   std::string out;
   JsonWriter w(out);
   w.begin_object();
-  w.key("ok");
-  w.boolean(response.ok);
+  w.member("ok", response.ok);
   w.member("message", response.message);
   w.end_object();
   return out;
@@ -159,10 +152,8 @@ std::expected<AckNotificationResponse, std::string> send_notification_ack(const 
   std::string body;
   JsonWriter w(body);
   w.begin_object();
-  w.key("notificationId");
-  w.string(request.notification_id);
-  w.key("deviceIdHash");
-  w.string(request.device_id_hash);
+  w.member("notificationId", request.notification_id);
+  w.member("deviceIdHash", request.device_id_hash);
   w.end_object();
   const BackendCall call{
       .method = HttpMethod::kPost,

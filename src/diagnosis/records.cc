@@ -80,8 +80,7 @@ std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(c
 
 void write_root_cause(JsonWriter& w, const RootCause& cause) {
   w.begin_object();
-  w.key("label");
-  w.string(cause.label);
+  w.member("label", cause.label);
   write_optional_text(w, "phase", cause.phase);
   write_optional_text(w, "confidence", cause.confidence);
   write_optional_text(w, "explanation", cause.explanation);
@@ -118,8 +117,7 @@ void write_recommendation_field(JsonWriter& w, const std::optional<Recommendatio
 void write_run_diagnosis(const RunDiagnosis& diagnosis, std::string& out) {
   JsonWriter w(out);
   w.begin_object();
-  w.key("outcome");
-  w.string(diagnosis.outcome);
+  w.member("outcome", diagnosis.outcome);
   write_root_cause_field(w, "primary", diagnosis.primary);
   w.key("secondary");
   w.begin_array();
@@ -133,14 +131,10 @@ void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& c) {
   w.begin_object();
   write_root_cause_field(w, "primary_root_cause", c.primary_root_cause);
   write_root_cause_field(w, "compared_root_cause", c.compared_root_cause);
-  w.key("divergence_label");
-  w.string(c.divergence_label);
-  w.key("divergence_phase");
-  w.string(c.divergence_phase);
-  w.key("confidence");
-  w.string(c.confidence);
-  w.key("explanation");
-  w.string(c.explanation);
+  w.member("divergence_label", c.divergence_label);
+  w.member("divergence_phase", c.divergence_phase);
+  w.member("confidence", c.confidence);
+  w.member("explanation", c.explanation);
   write_texts(w, "signals", c.signals);
   write_optional_i64(w, "divergence_step_index", c.divergence_step_index);
   write_optional_text(w, "primary_step_label", c.primary_step_label);
@@ -150,11 +144,9 @@ void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& c) {
 
 void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
   w.begin_object();
-  w.key("label");
-  w.string(d.label);
+  w.member("label", d.label);
   write_optional_i64(w, "divergence_step", d.divergence_step);
-  w.key("explanation");
-  w.string(d.explanation);
+  w.member("explanation", d.explanation);
   w.end_object();
 }
 
@@ -165,8 +157,7 @@ void write_run_comparison(const RunComparison& comparison, std::string& out) {
   write_primary_difference(w, comparison.primary_difference);
   w.key("diagnosis");
   write_root_cause_comparison(w, comparison.diagnosis);
-  w.key("performance_delta_ms");
-  w.i64(comparison.performance_delta_ms);
+  w.member("performance_delta_ms", comparison.performance_delta_ms);
   w.key("recommendation");
   write_recommendation(w, comparison.recommendation);
   w.end_object();

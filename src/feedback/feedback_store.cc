@@ -181,8 +181,7 @@ void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& o
   JsonWriter w(out);
   auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
-  w.key("id");
-  w.i64(stored.id);
+  w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
       {"createdAt", &stored.created_at},       {"appVersion", &stored.app_version},
       {"engineVersion", &stored.engine_version}, {"analysisMode", &stored.analysis_mode},

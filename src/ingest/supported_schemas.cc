@@ -23,16 +23,11 @@ std::string write_supported_schemas() {
   w.begin_array();
   for (const SupportedSchema& row : kSupportedSchemas) {
     w.begin_object();
-    w.key("name");
-    w.string(row.name);
-    w.key("schema");
-    w.string(row.schema);
-    w.key("supportLevel");
-    w.string(row.support_level);
-    w.key("adapterName");
-    w.string(row.adapter_name);
-    w.key("description");
-    w.string(row.description);
+    w.member("name", row.name);
+    w.member("schema", row.schema);
+    w.member("supportLevel", row.support_level);
+    w.member("adapterName", row.adapter_name);
+    w.member("description", row.description);
     w.end_object();
   }
   w.end_array();

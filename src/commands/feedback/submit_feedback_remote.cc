@@ -25,8 +25,7 @@ std::string write_submit_feedback_response(const Response& response) {
   std::string out;
   JsonWriter w(out);
   w.begin_object();
-  w.key("ok");
-  w.boolean(response.ok);
+  w.member("ok", response.ok);
   w.member("message", response.message);
   w.end_object();
   return out;
