@@ -51,16 +51,6 @@ void write_texts(JsonWriter& w, std::string_view key, const std::vector<std::str
   w.end_array();
 }
 
-void write_optional_text(JsonWriter& w, std::string_view key, const std::optional<std::string>& text) {
-  w.key(key);
-  w.optional(text, [&](const std::string& s) { w.string(s); });
-}
-
-void write_optional_i64(JsonWriter& w, std::string_view key, const std::optional<std::int64_t>& value) {
-  w.key(key);
-  w.optional(value, [&](std::int64_t i) { w.i64(i); });
-}
-
 }  // namespace
 
 std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(const Json& value) {
@@ -81,11 +71,11 @@ std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(c
 void write_root_cause(JsonWriter& w, const RootCause& cause) {
   w.begin_object();
   w.member("label", cause.label);
-  write_optional_text(w, "phase", cause.phase);
-  write_optional_text(w, "confidence", cause.confidence);
-  write_optional_text(w, "explanation", cause.explanation);
-  write_optional_i64(w, "failedStepIndex", cause.failed_step_index);
-  write_optional_text(w, "failedStepLabel", cause.failed_step_label);
+  w.member("phase", cause.phase);
+  w.member("confidence", cause.confidence);
+  w.member("explanation", cause.explanation);
+  w.member("failedStepIndex", cause.failed_step_index);
+  w.member("failedStepLabel", cause.failed_step_label);
   write_texts(w, "signals", cause.signals);
   w.end_object();
 }
@@ -97,9 +87,9 @@ void write_root_cause_field(JsonWriter& w, std::string_view key, const std::opti
 
 void write_recommendation(JsonWriter& w, const Recommendation& r) {
   w.begin_object();
-  write_optional_text(w, "title", r.title);
-  write_optional_text(w, "severity", r.severity);
-  write_optional_text(w, "summary", r.summary);
+  w.member("title", r.title);
+  w.member("severity", r.severity);
+  w.member("summary", r.summary);
   write_texts(w, "recommendedActions", r.recommended_actions);
   write_texts(w, "instrumentationTips", r.instrumentation_tips);
   write_texts(w, "guardrails", r.guardrails);
@@ -136,16 +126,16 @@ void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& c) {
   w.member("confidence", c.confidence);
   w.member("explanation", c.explanation);
   write_texts(w, "signals", c.signals);
-  write_optional_i64(w, "divergence_step_index", c.divergence_step_index);
-  write_optional_text(w, "primary_step_label", c.primary_step_label);
-  write_optional_text(w, "compared_step_label", c.compared_step_label);
+  w.member("divergence_step_index", c.divergence_step_index);
+  w.member("primary_step_label", c.primary_step_label);
+  w.member("compared_step_label", c.compared_step_label);
   w.end_object();
 }
 
 void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
   w.begin_object();
   w.member("label", d.label);
-  write_optional_i64(w, "divergence_step", d.divergence_step);
+  w.member("divergence_step", d.divergence_step);
   w.member("explanation", d.explanation);
   w.end_object();
 }
