@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 #include "kelvane/checklist_output.h"
 #include "kelvane/checklist_row.h"
 #include "kelvane/files.h"

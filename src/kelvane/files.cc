@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 #include "kelvane/messages.h"
 #include "platform/files.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel::kelvane {
 

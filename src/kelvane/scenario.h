@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "diagnosis/records.h"
-#include "ingest/json.h"
 #include "kelvane/checklist_row.h"
 
 namespace quorvel::kelvane {

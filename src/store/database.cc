@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "base/text_case.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "store/schema.h"
@@ -23,15 +24,6 @@ bool is_type_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
     if (!(c >= 'A' && c <= 'Z')) return false;
-  }
-  return true;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
@@ -65,7 +57,7 @@ std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view tab
     auto name = RowReader(info->get()).text(1);
     if (!name) return std::unexpected("Failed to collect schema info for " + t + ": " + name.error());
     // SQLite treats column names without regard to case, so must we.
-    if (equal_ignoring_ascii_case(*name, column)) return {};
+    if (equals_ignoring_ascii_case(*name, column)) return {};
   }
   info->reset();
   const std::string alter =

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/records.h"
+#include "records/run.h"
 #include "store/stored_records.h"
 
 namespace quorvel {

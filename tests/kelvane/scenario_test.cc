@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "support/scoped_env.h"
 
 namespace quorvel::kelvane {

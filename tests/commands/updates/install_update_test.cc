@@ -10,8 +10,9 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "commands/invoke_command.h"
-#include "store/crypto.h"
 #include "support/https_server.h"
 #include "support/scoped_env.h"
 #include "support/test_certificates.h"
