@@ -59,6 +59,9 @@ std::expected<StorageKey, std::string> load_or_create_storage_key() {
     return std::unexpected("Failed to create key directory: " + r.error());
   }
   const std::filesystem::path path = dir / kKeyFile;
+  // The temporary file of a key creation that was killed half-way holds a key
+  // nothing was ever encrypted with.
+  platform::remove_abandoned_temp_files(path);
   // Two rounds: when the file is missing and another process creates it
   // between our look and our write, the second round reads its key.
   for (int round = 0; round < 2; ++round) {

@@ -9,7 +9,12 @@ namespace quorvel {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a connection waits for a lock that another connection holds. Saves
+// queue behind one another (run_store.cc takes the write lock when its
+// transaction begins), and a save of the largest run the store accepts takes
+// minutes on a slow machine, so a short wait would fail saves that only had
+// to queue. Nothing holds a lock except for the length of one operation.
+constexpr int kBusyTimeoutMs = 10 * 60 * 1000;
 
 // A lower-case identifier: [a-z_][a-z0-9_]*.
 bool is_plain_name(std::string_view name) {
@@ -80,6 +85,9 @@ std::expected<Db, std::string> open_database() {
     return std::unexpected("Failed to open SQLite database " + shown + ": " + std::string(why));
   };
   if (sqlite3_threadsafe() == 0) return open_failure("the SQLite library is not thread-safe");
+  // A first open that was killed while making the file leaves its temporary
+  // file behind; whichever open comes next clears it away.
+  platform::remove_abandoned_temp_files(path);
   // A new file is made here, empty and private, so that it never exists with
   // wider permissions; SQLite takes an empty file as a new database.
   std::error_code ec;

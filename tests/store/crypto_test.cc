@@ -203,6 +203,16 @@ TEST_F(FieldEncryptionTest, CreatesThePrivateKeyFileOnceAndKeepsIt) {
   EXPECT_EQ(read_whole_file(key_path()), text);
 }
 
+TEST_F(FieldEncryptionTest, ClearsAwayTheKeyOfAnInterruptedCreation) {
+  fs::create_directories(key_dir());
+  const fs::path leftover = key_dir() / ".storage.key.Zq81Pt";
+  write_whole_file(leftover, base64_encode(StorageKey{}));
+  auto key = load_or_create_storage_key();
+  ASSERT_TRUE(key) << key.error();
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(read_whole_file(key_path()), base64_encode(*key));
+}
+
 TEST_F(FieldEncryptionTest, NewDataFoldersAreOwnerOnly) {
   testing::ScopedEnv xdg("XDG_DATA_HOME", (home_.path() / "new" / "share").string());
   ASSERT_TRUE(load_or_create_storage_key());
