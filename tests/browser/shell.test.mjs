@@ -32,7 +32,13 @@ describe("the window", () => {
   it("is one 800 by 600 window titled Quorvel showing the page", async () => {
     const log = await hostLog(client);
     // Files dropped on the window never reach the page.
-    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600, pageAcceptsDrops: false });
+    assert.deepEqual(log.window, {
+      title: "Quorvel",
+      width: 800,
+      height: 600,
+      pageAcceptsDrops: false,
+      icon: { width: 32, height: 32 },
+    });
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
