@@ -5,8 +5,8 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
-  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openSession, postRaw, startDriver, treeResidentKiB,
-  waitFor,
+  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openApp, openSession, postRaw, startDriver,
+  treeResidentKiB, waitFor,
 } from "./harness.mjs";
 
 let driver;
@@ -25,7 +25,8 @@ after(() => driver?.stop());
 describe("the window", () => {
   let client;
   before(async () => {
-    client = await openSession(driver);
+    // The page's own agreement dialog would lie over what these tests click.
+    client = await openApp(driver);
   });
   after(() => closeSession(client));
 
