@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 
 export interface VirtualListProps<Item> {
   items: readonly Item[];
@@ -15,10 +15,15 @@ export interface VirtualListProps<Item> {
 }
 
 // Offsets of every row from the heights known so far.
-function rowOffsets(count: number, guess: number, gap: number, heights: ReadonlyMap<number, number>): number[] {
-  const offsets = new Array<number>(count + 1);
+function rowOffsets(
+  keys: readonly (string | number)[],
+  guess: number,
+  gap: number,
+  heights: ReadonlyMap<string | number, number>,
+): number[] {
+  const offsets = new Array<number>(keys.length + 1);
   offsets[0] = 0;
-  for (let i = 0; i < count; i++) offsets[i + 1] = offsets[i] + (heights.get(i) ?? guess) + gap;
+  for (let i = 0; i < keys.length; i++) offsets[i + 1] = offsets[i] + (heights.get(keys[i]) ?? guess) + gap;
   return offsets;
 }
 
@@ -52,7 +57,9 @@ export function VirtualList<Item>({
   const viewport = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [viewHeight, setViewHeight] = useState(600);
-  const [heights, setHeights] = useState<ReadonlyMap<number, number>>(() => new Map());
+  // Measured heights by row key, so a row keeps its height when a filter
+  // moves it to another index.
+  const [heights, setHeights] = useState<ReadonlyMap<string | number, number>>(() => new Map());
   const [focusedIndex, setFocusedIndex] = useState<number | null>(null);
 
   useLayoutEffect(() => {
@@ -64,7 +71,8 @@ export function VirtualList<Item>({
     return () => observer.disconnect();
   }, []);
 
-  const offsets = useMemo(() => rowOffsets(items.length, rowHeight, gap, heights), [items.length, rowHeight, gap, heights]);
+  const keys = useMemo(() => items.map(itemKey), [items, itemKey]);
+  const offsets = useMemo(() => rowOffsets(keys, rowHeight, gap, heights), [keys, rowHeight, gap, heights]);
   const first = Math.max(0, rowAt(offsets, scrollTop) - overscan);
   const last = Math.min(items.length - 1, rowAt(offsets, scrollTop + viewHeight) + overscan);
 
@@ -74,33 +82,32 @@ export function VirtualList<Item>({
   if (focusedIndex !== null && focusedIndex > last && focusedIndex < items.length) shown.push(focusedIndex);
 
   const observer = useRef<ResizeObserver | null>(null);
-  const pending = useRef(new Map<number, number>());
-  useLayoutEffect(() => {
-    if (!measure) return;
-    observer.current = new ResizeObserver((entries) => {
-      for (const entry of entries) {
-        const index = Number((entry.target as HTMLElement).dataset.index);
-        pending.current.set(index, Math.ceil(entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height));
-      }
-      const changes = pending.current;
-      pending.current = new Map();
-      setHeights((old) => {
-        let changed = false;
-        const next = new Map(old);
-        for (const [index, height] of changes) {
-          if (next.get(index) !== height) {
-            next.set(index, height);
-            changed = true;
-          }
-        }
-        return changed ? next : old;
-      });
-    });
-    return () => observer.current?.disconnect();
-  }, [measure]);
+  useEffect(() => () => observer.current?.disconnect(), []);
 
+  // Rows report their height as they render or change size.
   const measureRow = useCallback((node: HTMLDivElement | null) => {
-    if (node && observer.current) observer.current.observe(node);
+    if (!node) return;
+    if (!observer.current) {
+      observer.current = new ResizeObserver((entries) => {
+        setHeights((old) => {
+          let next: Map<string | number, number> | null = null;
+          for (const entry of entries) {
+            const target = entry.target as HTMLElement;
+            if (!target.isConnected) continue;
+            const key = target.dataset.keyType === "number" ? Number(target.dataset.key) : target.dataset.key!;
+            const height = Math.ceil(entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height);
+            if ((next ?? old).get(key) !== height) {
+              next ??= new Map(old);
+              next.set(key, height);
+            }
+          }
+          return next ?? old;
+        });
+      });
+    }
+    const watching = observer.current;
+    watching.observe(node);
+    return () => watching.unobserve(node);
   }, []);
 
   return (
@@ -121,9 +128,11 @@ export function VirtualList<Item>({
       <div className="virtual-list-space" style={{ height: offsets[items.length] }}>
         {shown.map((index) => (
           <div
-            key={itemKey(items[index], index)}
+            key={keys[index]}
             ref={measure ? measureRow : undefined}
             data-index={index}
+            data-key={keys[index]}
+            data-key-type={typeof keys[index]}
             role="listitem"
             className="virtual-list-row"
             style={{ transform: `translateY(${offsets[index]}px)`, height: measure ? undefined : rowHeight }}

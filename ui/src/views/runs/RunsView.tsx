@@ -18,6 +18,8 @@ export interface RunsViewProps {
   onOpenRun: (runId: number, compareRunId?: number) => void;
 }
 
+const runKey = (row: RunListRow) => row.id;
+
 interface RunCardProps {
   row: RunListRow;
   selected: boolean;
@@ -124,7 +126,7 @@ export function RunsView({ onBack, onOpenRun }: RunsViewProps) {
           className="runs-list"
           label="Runs"
           items={visible}
-          itemKey={(row) => row.id}
+          itemKey={runKey}
           rowHeight={128}
           measure
           renderItem={(row) => (
