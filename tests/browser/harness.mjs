@@ -7,6 +7,7 @@ import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { after, before } from "node:test";
 import WebDriver from "webdriver";
 
 export const testHost = process.env.QUORVEL_TEST_HOST;
@@ -160,21 +161,27 @@ export function treeResidentKiB(pid) {
 
 export const anonKey = "test-anon-key";
 
+// An update-check reply: nothing available unless `fields` say otherwise.
+export function updateReply(fields = {}) {
+  return {
+    json: {
+      updateAvailable: false,
+      latestVersion: null,
+      minimumSupportedVersion: null,
+      mandatory: false,
+      downloadUrl: null,
+      signature: null,
+      releaseNotes: null,
+      publishedAt: null,
+      message: null,
+      ...fields,
+    },
+  };
+}
+
 function defaultRoutes() {
   return {
-    "GET /update-check": () => ({
-      json: {
-        updateAvailable: false,
-        latestVersion: null,
-        minimumSupportedVersion: null,
-        mandatory: false,
-        downloadUrl: null,
-        signature: null,
-        releaseNotes: null,
-        publishedAt: null,
-        message: null,
-      },
-    }),
+    "GET /update-check": () => updateReply(),
     "GET /get-notifications": () => ({ json: { items: [], message: null } }),
     "POST /record-release-install": () => ({ json: { ok: true, countedInstall: true, message: null } }),
     "POST /ack-notification": () => ({ json: { ok: true, message: null } }),
@@ -242,6 +249,10 @@ export async function startBackend() {
     paths() {
       return requests.map((r) => r.path);
     },
+    // Drops the connections of requests left unanswered.
+    dropHanging() {
+      for (const res of hanging) res.destroy();
+    },
     close() {
       for (const res of hanging) res.destroy();
       return new Promise((resolve) => server.close(resolve));
@@ -269,6 +280,24 @@ export function startAppDriver({ backend, dataHome, env = {} } = {}) {
   });
 }
 
+// A test file's fake backend and driver, started before its tests and
+// stopped after them; with `open`, also one page already past the agreement
+// (`fixture.client`).
+export function appFixture({ open = false } = {}) {
+  const fixture = { backend: null, driver: null, client: null };
+  before(async () => {
+    fixture.backend = await startBackend();
+    fixture.driver = await startAppDriver({ backend: fixture.backend });
+    if (open) fixture.client = await openApp(fixture.driver);
+  });
+  after(async () => {
+    if (fixture.client) await closeSession(fixture.client);
+    fixture.driver?.stop();
+    await fixture.backend?.close();
+  });
+  return fixture;
+}
+
 // Text of the whole page as the user reads it.
 export function pageText(client) {
   return client.executeScript("return document.body.innerText;", []);
@@ -280,7 +309,8 @@ export async function waitForText(client, text, { selector = "body", timeoutMs =
   for (;;) {
     const found = await client.executeScript(
       `const [selector, text] = arguments;
-       return [...document.querySelectorAll(selector)].some((node) => node.innerText.includes(text));`,
+       return [...document.querySelectorAll(selector)]
+         .some((node) => node.innerText.includes(text) || node.textContent.includes(text));`,
       [selector, text],
     );
     if (found) return;
@@ -340,17 +370,8 @@ export async function typeKeys(client, element, keys) {
 // Sends keys to whatever has the focus (WebDriver key codes: "\uE004" Tab,
 // "\uE00C" Escape, "\uE007" Enter, "\uE014" ArrowRight).
 export async function pressKeys(client, keys) {
-  await client.performActions([
-    {
-      type: "key",
-      id: "keyboard",
-      actions: [...keys].flatMap((key) => [
-        { type: "keyDown", value: key },
-        { type: "keyUp", value: key },
-      ]),
-    },
-  ]);
-  await client.releaseActions();
+  const active = await client.getActiveElement();
+  await client.elementSendKeys(elementId(active), keys);
 }
 
 // Resizes the window (the test host opens at 800 by 600).
@@ -363,6 +384,17 @@ export async function screenshot(client, name) {
   await new Promise((r) => setTimeout(r, 150));
   const shot = await client.takeScreenshot();
   writeFileSync(join(artifactsDir, `${name}.png`), Buffer.from(shot, "base64"));
+}
+
+// Waits until the start screen's image is decoded and painted.
+export async function waitForSplash(client) {
+  await client.executeAsyncScript(
+    `const done = arguments[0];
+     const image = document.querySelector(".start-splash");
+     if (!image) return done(false);
+     image.decode().then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))), () => done(false));`,
+    [],
+  );
 }
 
 // Opens the page on a new test host and waits for the workspace (or, with
