@@ -47,4 +47,6 @@ export default tseslint.config(
   { files: ["src/views/**"], rules: restrict(bridge, api) },
   { files: ["src/components/**"], rules: restrict(bridge, api, stateLayer, views) },
   { files: ["src/App.tsx", "src/main.tsx"], rules: restrict(bridge, api) },
+  // Tests may stand a fake shell behind the bridge.
+  { files: ["src/**/*.test.{ts,tsx}"], rules: restrict(views) },
 );
