@@ -13,7 +13,11 @@ export function useRecentRuns(active: boolean): StoredRun[] {
     if (!active) return;
     let live = true;
     listRuns().then(
-      (reply) => live && setRuns(recentRuns(Array.isArray(reply) ? reply : [])),
+      (reply) => {
+        // Marks the reply for the page benchmark's timings.
+        performance.mark("quorvel:recent-runs-reply");
+        if (live) setRuns(recentRuns(Array.isArray(reply) ? reply : []));
+      },
       (reason: unknown) => console.warn("Recent runs unavailable:", reason),
     );
     return () => {

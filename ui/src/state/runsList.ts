@@ -8,7 +8,11 @@ export function useRunsList(): { rows: RunListRow[]; loading: boolean } {
   useEffect(() => {
     let live = true;
     listRuns().then(
-      (runs) => live && setState({ rows: (Array.isArray(runs) ? runs : []).map(toRunListRow), loading: false }),
+      (runs) => {
+        // Marks the reply for the page benchmark's timings.
+        performance.mark("quorvel:runs-list-reply");
+        if (live) setState({ rows: (Array.isArray(runs) ? runs : []).map(toRunListRow), loading: false });
+      },
       (reason: unknown) => {
         console.error("Failed to load runs:", reason);
         if (live) setState({ rows: [], loading: false });

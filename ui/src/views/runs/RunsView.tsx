@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { Button, Chip, EmptyState, PageHeader, Spinner, VirtualList } from "../../components";
 import { snakeToTitle, supportChipTone } from "../../model/labels";
 import {
@@ -19,6 +19,9 @@ export interface RunsViewProps {
 }
 
 const runKey = (row: RunListRow) => row.id;
+// Every card has the same height (its summary kept to one line), so the list
+// needs no measuring while it scrolls.
+const runRowHeight = 146;
 
 interface RunCardProps {
   row: RunListRow;
@@ -27,7 +30,7 @@ interface RunCardProps {
   onOpen: (id: number) => void;
 }
 
-function RunCard({ row, selected, onToggle, onOpen }: RunCardProps) {
+const RunCard = memo(function RunCard({ row, selected, onToggle, onOpen }: RunCardProps) {
   const hasChips = Boolean(row.support_level || row.adapter_name || row.source_schema);
   return (
     <article className={`card run-card${selected ? " card-selected" : ""}`} aria-label={`Run ${row.id}`}>
@@ -61,7 +64,7 @@ function RunCard({ row, selected, onToggle, onOpen }: RunCardProps) {
       {row.diagnostic_summary !== null && <p className="run-card-summary muted">{row.diagnostic_summary}</p>}
     </article>
   );
-}
+});
 
 // Every stored run: search, filter by status, open one, or pick two to compare.
 export function RunsView({ onBack, onOpenRun }: RunsViewProps) {
@@ -70,7 +73,7 @@ export function RunsView({ onBack, onOpenRun }: RunsViewProps) {
   const [filter, setFilter] = useState<StatusFilter>("all");
   const [selected, setSelected] = useState<number[]>([]);
   const visible = useMemo(() => visibleRuns(rows, search, filter), [rows, search, filter]);
-  const toggle = (id: number) => setSelected((now) => toggleCompareSelection(now, id));
+  const toggle = useCallback((id: number) => setSelected((now) => toggleCompareSelection(now, id)), []);
 
   return (
     <div className="view runs-view">
@@ -127,8 +130,7 @@ export function RunsView({ onBack, onOpenRun }: RunsViewProps) {
           label="Runs"
           items={visible}
           itemKey={runKey}
-          rowHeight={128}
-          measure
+          rowHeight={runRowHeight}
           renderItem={(row) => (
             <div className="runs-list-row">
               <RunCard row={row} selected={selected.includes(row.id)} onToggle={toggle} onOpen={onOpenRun} />
