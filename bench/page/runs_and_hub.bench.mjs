@@ -142,8 +142,8 @@ figures.scrollPaintOnly120px = await client.executeAsyncScript(
      last = now;
      step += 1;
      copy.scrollTop = step * 120;
-     const first = Math.floor(copy.scrollTop / 146);
-     cards.forEach((card, i) => { card.style.transform = "translateY(" + (first + i) * 146 + "px)"; });
+     const first = Math.floor(copy.scrollTop / 156);
+     cards.forEach((card, i) => { card.style.transform = "translateY(" + (first + i) * 156 + "px)"; });
      if (step < 240) return requestAnimationFrame(tick);
      copy.remove();
      frames.sort((a, b) => a - b);

@@ -1,11 +1,11 @@
 // What a user meets first: the start screen, the agreement, and the order in
-// which the page reports to the fixture.backend.
+// which the page reports to the backend.
 import assert from "node:assert/strict";
 import { renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import {
-  appFixture, clickText, closeSession, openApp, pageText, screenshot, waitFor, waitForSplash, waitForText,
+  appFixture, clickText, closeSession, openApp, pageText, pressKeys, screenshot, waitFor, waitForSplash, waitForText,
 } from "./harness.mjs";
 
 const fixture = appFixture();
@@ -31,6 +31,15 @@ describe("first start", () => {
       assert.deepEqual(check.query, { version: "0.2.1", platform: "linux", channel: "stable" });
       assert.equal(check.authorization, "Bearer test-anon-key");
 
+      // Keyboard focus stays in the agreement, and Escape does not close it.
+      const tab = "\uE004";
+      for (let i = 0; i < 4; i++) {
+        await pressKeys(client, tab);
+        assert.equal(await client.executeScript("return document.querySelector('[role=dialog]').contains(document.activeElement);", []), true);
+      }
+      await pressKeys(client, "\uE00C");
+      await waitForText(client, "I Agree and Continue");
+
       await clickText(client, "I Agree and Continue");
       await waitFor(client, "!document.querySelector('.agreement')");
       assert.equal(await client.executeScript("return localStorage.getItem('quorvel:eula-accepted-v1');", []), "1");
@@ -50,15 +59,18 @@ describe("start-up trouble", () => {
   it("opens the workspace within a few seconds when the backend never answers", async () => {
     fixture.backend.reset();
     fixture.backend.route("GET /update-check", () => ({ hang: true }));
-    const started = Date.now();
     const client = await openApp(fixture.driver, { until: "start" });
     try {
       await waitForText(client, "Starting Quorvel");
       await waitForSplash(client);
       await screenshot(client, "startup-start-screen");
       await waitFor(client, "document.querySelector('.workspace') !== null");
-      const elapsed = Date.now() - started;
-      assert.ok(elapsed < 10_000, `the workspace took ${elapsed} ms`);
+      // Time since the page began loading, as the page measured it.
+      const elapsed = await client.executeScript(
+        "return performance.getEntriesByName('quorvel:workspace-opened')[0].startTime;",
+        [],
+      );
+      assert.ok(elapsed >= 3000 && elapsed < 6000, `the workspace opened after ${elapsed} ms`);
       await waitForText(client, "Recent Runs");
       await screenshot(client, "startup-offline-workspace");
     } finally {

@@ -173,10 +173,16 @@ export function useStartup(): Startup {
     [deviceId],
   );
 
+  const ready = deviceId !== null && (phase === "ready" || graceOver);
+  useEffect(() => {
+    // Marks when the workspace opened, for tests and benchmarks.
+    if (ready) performance.mark("quorvel:workspace-opened");
+  }, [ready]);
+
   return {
     deviceId,
     deviceIdError,
-    ready: deviceId !== null && (phase === "ready" || graceOver),
+    ready,
     phase,
     updateInfo,
     notifications,

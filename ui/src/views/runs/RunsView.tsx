@@ -21,7 +21,7 @@ export interface RunsViewProps {
 const runKey = (row: RunListRow) => row.id;
 // Every card has the same height (its summary kept to one line), so the list
 // needs no measuring while it scrolls.
-const runRowHeight = 146;
+const runRowHeight = 156;
 
 interface RunCardProps {
   row: RunListRow;
