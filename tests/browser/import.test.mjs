@@ -5,7 +5,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, it } from "node:test";
 import {
-  appFixture, clickText, fillField, findElement, hostLog, invoke, screenshot, waitFor, waitForText,
+  appFixture, typeKeys, clickText, fillField, findElement, hostLog, invoke, screenshot, waitFor, waitForText,
 } from "./harness.mjs";
 
 const fixture = appFixture({ open: true });
@@ -53,7 +53,8 @@ describe("pasting a trace", () => {
       ],
     };
     await fillField(fixture.client, "Paste raw logs here", JSON.stringify(trace, null, 2));
-    await fillField(fixture.client, "Optional title", "Refund check");
+    // Typed as a user types, key by key.
+    await typeKeys(fixture.client, await findElement(fixture.client, "input", { text: "Optional title" }), "Refund check");
     await screenshot(fixture.client, "import-pasted");
     await clickText(fixture.client, "Analyze Logs", "button");
     await waitFor(fixture.client, "document.querySelector('.workspace')?.dataset.view === 'run-detail'");
