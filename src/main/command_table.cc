@@ -14,6 +14,19 @@
 namespace quorvel {
 namespace {
 
+// Runs a command that waits on the backend off the shell's main loop, so a
+// slow or silent backend (up to the request time-out) never freezes the
+// window. Without a shell it runs in place.
+template <CommandHandler handler>
+void off_main_loop(CommandCall call) {
+  std::shared_ptr<ShellHost> host = call.host;
+  if (!host) {
+    handler(std::move(call));
+    return;
+  }
+  host->spawn([call = std::move(call)]() mutable { handler(std::move(call)); });
+}
+
 constexpr CommandRow kCommands[] = {
     {"analyze_run", analyze_run},
     {"analyze_compare", analyze_compare},
@@ -24,14 +37,14 @@ constexpr CommandRow kCommands[] = {
     {"list_runs", list_runs},
     {"delete_run", delete_run},
     {"get_device_id", get_device_id},
-    {"get_in_app_notifications", get_in_app_notifications},
-    {"ack_notification", ack_notification},
-    {"check_for_updates", check_for_updates},
-    {"record_release_install", record_release_install},
+    {"get_in_app_notifications", off_main_loop<get_in_app_notifications>},
+    {"ack_notification", off_main_loop<ack_notification>},
+    {"check_for_updates", off_main_loop<check_for_updates>},
+    {"record_release_install", off_main_loop<record_release_install>},
     {"install_update", install_update},
     {"save_diagnosis_feedback", save_diagnosis_feedback},
     {"list_diagnosis_feedback", list_diagnosis_feedback},
-    {"submit_diagnosis_feedback_remote", submit_diagnosis_feedback_remote},
+    {"submit_diagnosis_feedback_remote", off_main_loop<submit_diagnosis_feedback_remote>},
 };
 
 }  // namespace
