@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { RootCauseView } from "./analysis";
-import { buildReasoningGraph, edgePath, initialSelection, nodeSubtitle } from "./reasoningGraph";
+import {
+  buildReasoningGraph,
+  edgePath,
+  initialSelection,
+  nodeSubtitle,
+  visibleRange,
+  wrapLines,
+} from "./reasoningGraph";
 import { normalizeStepMetrics, type LoadedStep, type StepView } from "./steps";
 
 function steps(...list: LoadedStep[]): StepView[] {
@@ -161,5 +168,26 @@ describe("edgePath", () => {
     const { d, arrow } = edgePath(graph.nodes[0], graph.nodes[1]);
     expect(d).toBe(`M 250 ${34 + 3 * 132 + 52} C 264 ${34 + 3 * 132 + 52}, 264 ${34 + 3 * 132 + 52}, 278 ${34 + 3 * 132 + 52}`);
     expect(arrow).toBe(`270,${34 + 3 * 132 + 47} 278,${34 + 3 * 132 + 52} 270,${34 + 3 * 132 + 57}`);
+  });
+});
+
+describe("wrapLines", () => {
+  it.each([
+    { text: "one two three", width: 7, lines: ["one two", "three"] },
+    { text: "abcdefghij", width: 4, lines: ["abcd", "efgh", "ij"] },
+    { text: "aa bb cc dd ee", width: 5, max: 2, lines: ["aa bb", "cc d…"] },
+    { text: "", width: 5, lines: [] },
+  ])("$text in $width columns", ({ text, width, max, lines }) => {
+    expect(wrapLines(text, width, max ?? 3)).toEqual(lines);
+  });
+});
+
+describe("visibleRange", () => {
+  it.each([
+    { left: 0, right: 800, first: 0, last: 4 },
+    { left: 236 * 100, right: 236 * 100 + 800, first: 98, last: 104 },
+    { left: 0, right: 1e9, first: 0, last: 4999 },
+  ])("a window from $left shows $first to $last", ({ left, right, first, last }) => {
+    expect(visibleRange(5000, left, right)).toEqual({ first, last });
   });
 });

@@ -94,6 +94,18 @@ export function valueText(value: unknown): string {
   }
 }
 
+// A raw field as the inspector shows it: a text as it is, any other value
+// as indented JSON, nothing for an absent value or an empty text.
+export function evidenceText(value: unknown): string {
+  if (value === null || value === undefined) return "";
+  if (typeof value === "string") return value;
+  try {
+    return JSON.stringify(value, null, 2) ?? String(value);
+  } catch {
+    return String(value);
+  }
+}
+
 function nonEmpty(value: unknown): string | null {
   const text = valueText(value);
   return text === "" ? null : text;
@@ -256,4 +268,48 @@ export function edgePath(from: GraphNode, to: GraphNode): { d: string; arrow: st
     d: `M ${sx} ${sy} C ${m} ${sy}, ${m} ${ey}, ${ex} ${ey}`,
     arrow: `${ex - 8},${ey - 5} ${ex},${ey} ${ex - 8},${ey + 5}`,
   };
+}
+
+// Lines of at most `width` characters, broken at blanks where it can, at
+// most `maxLines` of them; a text that does not fit ends in "…".
+export function wrapLines(text: string, width: number, maxLines: number): string[] {
+  const words = text.split(" ").filter((word) => word !== "");
+  const lines: string[] = [];
+  let line = "";
+  const push = (piece: string) => {
+    lines.push(piece);
+  };
+  for (let word of words) {
+    while (Array.from(word).length > width) {
+      if (line !== "") {
+        push(line);
+        line = "";
+      }
+      const chars = Array.from(word);
+      push(chars.slice(0, width).join(""));
+      word = chars.slice(width).join("");
+    }
+    const candidate = line === "" ? word : `${line} ${word}`;
+    if (Array.from(candidate).length <= width) {
+      line = candidate;
+    } else {
+      push(line);
+      line = word;
+    }
+  }
+  if (line !== "") push(line);
+  if (lines.length <= maxLines) return lines;
+  const kept = lines.slice(0, maxLines);
+  const last = Array.from(kept[maxLines - 1]);
+  kept[maxLines - 1] = `${last.slice(0, Math.max(width - 1, 0)).join("")}…`;
+  return kept;
+}
+
+// The nodes whose boxes reach into [left, right), and the edges between
+// them; nodes sit in consecutive columns, so this is one run of positions.
+export function visibleRange(nodeCount: number, left: number, right: number): { first: number; last: number } {
+  const g = graphGeometry;
+  const first = Math.max(0, Math.floor((left - g.marginX - g.nodeWidth) / g.columnStep));
+  const last = Math.min(nodeCount - 1, Math.ceil((right - g.marginX) / g.columnStep));
+  return { first, last };
 }

@@ -32,6 +32,15 @@ export interface LoaderDeps {
   logError(message: string, error: unknown): void;
 }
 
+// What the view shows before its first load ends: a sample at once, else
+// the loading screen.
+export function initialSnapshot(inputs: LoaderInputs): LoaderSnapshot {
+  const sample = inputs.sampleData?.run ? inputs.sampleData : null;
+  return sample
+    ? { data: sample, compareData: null, loading: false, isSampleRun: true }
+    : { data: null, compareData: null, loading: true, isSampleRun: false };
+}
+
 export function isRunning(record: RunDetailRecord | null): boolean {
   return record?.run?.status === "running";
 }
@@ -49,8 +58,7 @@ export class RunDetailLoader {
     private readonly inputs: LoaderInputs,
     private readonly deps: LoaderDeps,
   ) {
-    const isSampleRun = Boolean(inputs.sampleData?.run);
-    this.snapshot = { data: null, compareData: null, loading: !isSampleRun, isSampleRun };
+    this.snapshot = initialSnapshot(inputs);
   }
 
   current(): LoaderSnapshot {
@@ -64,10 +72,8 @@ export class RunDetailLoader {
   // Starts the first load; a sample is shown as it is and never loaded.
   async open(): Promise<void> {
     const { sampleData, runId } = this.inputs;
-    if (sampleData?.run) {
-      this.set({ data: sampleData, compareData: null, loading: false });
-      return;
-    }
+    // A sample is on show from the start.
+    if (sampleData?.run) return;
     if (runId === null || runId === undefined) {
       this.set({ data: { error: "Run not found" }, compareData: null, loading: false });
       return;
