@@ -42,7 +42,10 @@ const dataHome = makeDataHome();
 console.log("saving the large run...");
 saveLargeRun(dataHome);
 const driver = await startAppDriver({ backend, dataHome });
-const figures = { firstPaintMs: [], clickToPaintMs: [], tabs: Object.fromEntries(tabReady.map(([label]) => [label, []])) };
+const perTab = () => Object.fromEntries(tabReady.map(([label]) => [label, []]));
+// Each tab is switched to twice: first with its code and data cold, then
+// once more.
+const figures = { firstPaintMs: [], clickToPaintMs: [], tabs: perTab(), tabsAgain: perTab() };
 try {
   for (let round = 0; round < rounds; round++) {
     const client = await openOnHub(driver);
@@ -62,6 +65,7 @@ try {
       await settle(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
       await new Promise((r) => setTimeout(r, 1000));
       for (const [label, ready] of tabReady) figures.tabs[label].push(await timeTabSwitch(client, label, ready));
+      for (const [label, ready] of tabReady) figures.tabsAgain[label].push(await timeTabSwitch(client, label, ready));
     } finally {
       await closeSession(client);
     }
@@ -76,6 +80,9 @@ const summary = {
   firstPaintMsMedian: Math.round(median(figures.firstPaintMs)),
   clickToPaintMsMedian: Math.round(median(figures.clickToPaintMs)),
   tabSwitchMsMedian: Object.fromEntries(Object.entries(figures.tabs).map(([k, v]) => [k, Math.round(median(v))])),
+  tabSwitchAgainMsMedian: Object.fromEntries(
+    Object.entries(figures.tabsAgain).map(([k, v]) => [k, Math.round(median(v))]),
+  ),
   raw: figures,
 };
 writeFileSync(join(artifactsDir, "run-detail-bench.json"), JSON.stringify(summary, null, 2) + "\n");

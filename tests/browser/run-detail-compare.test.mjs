@@ -89,12 +89,13 @@ describe("two runs compared", () => {
     await waitForText(client, "Step not present", { selector: ".pair-card[data-step-index='4']" });
     const lone = await textOf(client, ".pair-card[data-step-index='4']");
     assert.match(lone, /Structure change[\s\S]*Time delta -[\s\S]*Primary SUCCESS -> Compared MISSING/);
-    assert.match(lone, /DURATION\s*-\s/);
+    assert.match(lone, /Duration\s*-\s*Cost/);
     assert.doesNotMatch(lone, /^\s*ms$/m);
     await screenshot(client, "run-detail-step-comparison-missing");
 
+    // Runs compared from the runs list lead back to it.
     await clickText(client, "Back");
-    await waitForText(client, "Recent Runs");
+    await waitFor(client, "document.querySelector('.workspace')?.dataset.view === 'runs'");
   });
 });
 

@@ -128,10 +128,15 @@ export function keywordText(step: StepView): string {
   return keywordParts(step).map(valueText).join(" ").toLowerCase();
 }
 
-// What a step's keyword text says, found once per step record.
+// What a node takes from its step alone, found once per step record: the
+// graph is built again whenever the diagnosis or the run changes.
 interface KeywordFacts {
   warning: boolean;
   signals: string[];
+  phase: StepPhase;
+  type: string;
+  title: string;
+  subtitle: string;
 }
 
 const keywordFactsCache = new WeakMap<StepView, KeywordFacts>();
@@ -143,9 +148,24 @@ function keywordFacts(step: StepView): KeywordFacts {
   const any = (words: readonly string[]) => words.some((word) => found.has(word));
   const signals = keywordSignals.filter(([, words]) => any(words)).map(([signal]) => signal);
   if (any(failureWords) && !signals.includes("Timeout signal")) signals.push(failureSignal);
-  const facts = { warning: any(warningWords), signals };
+  const facts = {
+    warning: any(warningWords),
+    signals,
+    phase: classifyStepPhase(step.step_type),
+    type: normalizeStepType(step.step_type),
+    title: `${step.step_index ?? ""}. ${stepDisplayLabel(step)}`,
+    subtitle: nodeSubtitle(step),
+  };
   keywordFactsCache.set(step, facts);
   return facts;
+}
+
+// Reads what the nodes of `steps[from..to)` take from their steps ahead of
+// the graph, which then finds it ready. Answers where the next slice starts.
+export function primeKeywordFacts(steps: readonly StepView[], from: number, to: number): number {
+  const end = Math.min(to, steps.length);
+  for (let i = from; i < end; i++) keywordFacts(steps[i]);
+  return end;
 }
 
 const subtitleLimit = 96;
@@ -213,7 +233,7 @@ function edgeBetween(a: GraphNode, b: GraphNode): GraphEdge {
     tone = "success";
   }
   const sameKind =
-    normalizeStepType(a.step.step_type) === normalizeStepType(b.step.step_type) && a.phase === b.phase;
+    keywordFacts(a.step).type === keywordFacts(b.step).type && a.phase === b.phase;
   if (sameKind) {
     const la = loopText(a.step);
     const lb = loopText(b.step);
@@ -251,12 +271,12 @@ export function buildReasoningGraph(
   const rootIndex = typeof rootCause?.failedStepIndex === "number" ? rootCause.failedStepIndex : null;
 
   const nodes = steps.map((step, position): GraphNode => {
-    const phase = classifyStepPhase(step.step_type);
+    const facts = keywordFacts(step);
+    const phase = facts.phase;
     const lane = phaseOrder.indexOf(phase);
     const index = stepIndexNumber(step.step_index);
     const isRootCause = rootIndex !== null && step.step_index === rootIndex;
     const isSecondaryIssue = typeof step.step_index === "number" && secondaryIndexes.has(index);
-    const facts = keywordFacts(step);
     const badges = [phase, step.status ? step.status : "unknown"];
     if (typeof step.duration_ms === "number") badges.push(roundedMs(step.duration_ms));
     return {
@@ -267,8 +287,8 @@ export function buildReasoningGraph(
       width: g.nodeWidth,
       height: g.nodeHeight,
       phase,
-      title: `${step.step_index ?? ""}. ${stepDisplayLabel(step)}`,
-      subtitle: nodeSubtitle(step),
+      title: facts.title,
+      subtitle: facts.subtitle,
       tone: nodeTone(step, isRootCause, facts, outcome),
       badges,
       signals: nodeSignals(isRootCause, isSecondaryIssue, facts),

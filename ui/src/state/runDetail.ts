@@ -14,7 +14,8 @@ import {
   type RunDetailState,
 } from "../model/runDetailState";
 import { toRunDetailView } from "../model/runView";
-import { defaultSlowThresholdMs } from "../model/steps";
+import { primeKeywordFacts } from "../model/reasoningGraph";
+import { defaultSlowThresholdMs, type StepView } from "../model/steps";
 import type { RunComparison, RunDiagnosis } from "../model/types";
 import {
   initialSnapshot,
@@ -94,6 +95,29 @@ function useNewestReply<T>(request: (() => Promise<T>) | null): T | null {
   return reply;
 }
 
+// Reads the steps' keyword facts in small slices while the page is idle,
+// so that the reasoning graph of a large run opens at once.
+const primeSlice = 100;
+
+function usePrimedGraph(steps: readonly StepView[]): void {
+  useEffect(() => {
+    let timer = 0;
+    let next = 0;
+    const slice = () => {
+      next = primeKeywordFacts(steps, next, next + primeSlice);
+      if (next < steps.length) timer = window.setTimeout(slice, 0);
+    };
+    // Started once the records are on screen.
+    const frame = window.requestAnimationFrame(() => {
+      timer = window.setTimeout(slice, 0);
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [steps]);
+}
+
 // Every opening mounts the view afresh, so the inputs are read once.
 export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDetailHandle {
   const { snapshot, refresh } = useLoader(inputs);
@@ -119,6 +143,7 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
     [run, steps, compareRun, compareSteps],
   );
   const analysis = useNewestReply<RunDiagnosis>(diagnose);
+  usePrimedGraph(steps);
   const compareAnalysis = useNewestReply<RunComparison>(compare);
 
   const state = useMemo(
