@@ -9,33 +9,14 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  artifactsDir, closeSession, makeDataHome, startAppDriver, startBackend, waitFor,
+  artifactsDir, closeSession, makeDataHome, startAppDriver, startBackend,
 } from "../../tests/browser/harness.mjs";
-import { largeRunTitle, saveLargeRun, tabReady, timeTabSwitch, watchFirstPaint } from "../../tests/browser/largeRun.mjs";
-import { openOnHub, openRecentRun } from "../../tests/browser/runDetailHelpers.mjs";
+import {
+  diagnosisShown, largeRunTitle, saveLargeRun, settle, tabReady, timeTabSwitch, watchFirstPaint,
+} from "../../tests/browser/largeRun.mjs";
+import { openOnHub } from "../../tests/browser/runDetailHelpers.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
-
-// Polls a page expression, riding out the stretches in which the window
-// does not answer the driver (the native side loading or diagnosing the
-// run holds the window's main loop).
-async function settle(client, expression, timeoutMs = 300_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    try {
-      const value = await client.executeScript(`return ${expression};`, []);
-      if (value) return value;
-    } catch (error) {
-      if (Date.now() > deadline) throw error;
-    }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
-    await new Promise((r) => setTimeout(r, 200));
-  }
-}
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
 
 const backend = await startBackend();
 const dataHome = makeDataHome();
@@ -51,7 +32,7 @@ try {
     const client = await openOnHub(driver);
     try {
       await client.refresh();
-      await waitFor(client, "document.querySelector('.hub-tile') !== null");
+      await settle(client, "document.querySelector('.hub-tile') !== null");
       await watchFirstPaint(client);
       const clickedAt = await client.executeScript("return performance.now();", []);
       await client.executeScript(
@@ -62,7 +43,7 @@ try {
       figures.firstPaintMs.push(timing.paintAt - timing.replyAt);
       figures.clickToPaintMs.push(timing.paintAt - clickedAt);
       // Let the diagnosis of the run arrive, as a user reading the summary would.
-      await settle(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
+      await diagnosisShown(client);
       await new Promise((r) => setTimeout(r, 1000));
       for (const [label, ready] of tabReady) figures.tabs[label].push(await timeTabSwitch(client, label, ready));
       for (const [label, ready] of tabReady) figures.tabsAgain[label].push(await timeTabSwitch(client, label, ready));

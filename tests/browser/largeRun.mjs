@@ -102,6 +102,38 @@ export async function timeTabSwitch(client, label, readySelector) {
   );
 }
 
+// Polls a page expression, riding out the stretches in which the window
+// does not answer the driver (the native side loading or diagnosing a large
+// run holds the window's main loop).
+export async function settle(client, expression, timeoutMs = 300_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const value = await client.executeScript(`return ${expression};`, []);
+      if (value) return value;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// Opens the large run from the hub's recent runs and waits until it is
+// shown with its diagnosis.
+export async function openLargeRun(client) {
+  await client.refresh();
+  await settle(client, "document.querySelector('.hub-tile') !== null");
+  await client.executeScript(
+    `[...document.querySelectorAll('.hub-tile')].find((t) => t.innerText.includes(${JSON.stringify(largeRunTitle)})).click();`,
+    [],
+  );
+}
+
+export function diagnosisShown(client) {
+  return settle(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
+}
+
 export const tabReady = [
   ["Phase Timeline", ".phase-timeline .timeline-step"],
   ["Reasoning Graph", ".reasoning-graph .graph-node"],

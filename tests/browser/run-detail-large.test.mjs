@@ -4,10 +4,10 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  closeSession, makeDataHome, screenshot, startAppDriver, startBackend, waitFor, waitForText,
+  closeSession, makeDataHome, screenshot, startAppDriver, startBackend, waitFor,
 } from "./harness.mjs";
-import { largeRunTitle, saveLargeRun, tabReady, timeTabSwitch } from "./largeRun.mjs";
-import { openOnHub, openRecentRun, openTab, textOf } from "./runDetailHelpers.mjs";
+import { diagnosisShown, openLargeRun, saveLargeRun, settle, tabReady, timeTabSwitch } from "./largeRun.mjs";
+import { openOnHub, openTab, textOf } from "./runDetailHelpers.mjs";
 
 let backend;
 let driver;
@@ -32,9 +32,10 @@ describe("a run of 5,000 steps", () => {
   after(() => closeSession(client));
 
   it("opens and switches every tab", async () => {
-    await openRecentRun(client, largeRunTitle);
-    await waitForText(client, "Status: Failed");
+    await openLargeRun(client);
+    await settle(client, "document.body.innerText.includes('Status: Failed')");
     assert.match(await textOf(client, ".summary-panel"), /STEPS\s*5000/);
+    await diagnosisShown(client);
     await screenshot(client, "run-detail-large-summary");
     for (const [label, ready] of tabReady) {
       await timeTabSwitch(client, label, ready);

@@ -225,6 +225,8 @@ describe("a stored run", () => {
       await client.executeScript("return document.querySelector('.filter-chip-active').innerText;", []),
       "Parse",
     );
+    await client.executeScript("document.querySelector('.step-details .virtual-list').scrollTop = 0;", []);
+    await waitFor(client, "document.querySelector('.virtual-list-row .step-card-title')?.innerText === 'Step 7: Parse'");
     const first = await textOf(client, ".virtual-list-row");
     assert.match(first, /Step 7: Parse[\s\S]*% trace/);
     assert.notEqual(first, before);
