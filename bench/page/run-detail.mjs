@@ -17,6 +17,10 @@ import {
 import { openOnHub } from "../../tests/browser/runDetailHelpers.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
 
 const backend = await startBackend();
 const dataHome = makeDataHome();
