@@ -1,4 +1,19 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+  type Ref,
+} from "react";
+
+export interface VirtualListHandle {
+  // Brings the list into the window and scrolls the row to its middle.
+  scrollToIndex: (index: number) => void;
+}
 
 export interface VirtualListProps<Item> {
   items: readonly Item[];
@@ -12,6 +27,7 @@ export interface VirtualListProps<Item> {
   overscan?: number;
   label?: string;
   className?: string;
+  handleRef?: Ref<VirtualListHandle>;
 }
 
 // Offsets of every row from the heights known so far.
@@ -53,6 +69,7 @@ export function VirtualList<Item>({
   overscan = 4,
   label,
   className,
+  handleRef,
 }: VirtualListProps<Item>) {
   const viewport = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
@@ -75,6 +92,30 @@ export function VirtualList<Item>({
   const offsets = useMemo(() => rowOffsets(keys, rowHeight, gap, heights), [keys, rowHeight, gap, heights]);
   const first = Math.max(0, rowAt(offsets, scrollTop) - overscan);
   const last = Math.min(items.length - 1, rowAt(offsets, scrollTop + viewHeight) + overscan);
+  const offsetsRef = useRef(offsets);
+  useLayoutEffect(() => {
+    offsetsRef.current = offsets;
+  });
+  useImperativeHandle(
+    handleRef,
+    () => ({
+      scrollToIndex(index: number) {
+        const node = viewport.current;
+        const rows = offsetsRef.current;
+        if (!node || index < 0 || index >= rows.length - 1) return;
+        const height = rows[index + 1] - rows[index] - gap;
+        node.scrollTo({ top: Math.max(0, rows[index] - (node.clientHeight - height) / 2), behavior: "smooth" });
+        // Once the row is drawn (and the rows on the way measured), centre
+        // it in the list and in the window.
+        window.setTimeout(() => {
+          const row = viewport.current?.querySelector(`[data-index="${index}"]`);
+          row?.scrollIntoView({ block: "center", behavior: "smooth" });
+        }, 450);
+      },
+    }),
+    [gap],
+  );
+
 
   const shown: number[] = [];
   if (focusedIndex !== null && focusedIndex < first && focusedIndex < items.length) shown.push(focusedIndex);

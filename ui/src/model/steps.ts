@@ -65,8 +65,26 @@ export function trimText(value: unknown): string {
   return String(value).trim();
 }
 
-export function normalizeStepType(value: unknown): string {
-  const lowered = trimText(value).toLowerCase();
+// A run has few distinct step types and thousands of steps; every panel
+// asks for the same few answers, so they are kept (a bounded number).
+function remembered<T>(compute: (type: string) => T): (value: unknown) => T {
+  const known = new Map<string, T>();
+  return (value) => {
+    if (typeof value !== "string") return compute(trimText(value));
+    let answer = known.get(value);
+    if (answer === undefined) {
+      if (known.size >= 512) known.clear();
+      answer = compute(value);
+      known.set(value, answer);
+    }
+    return answer;
+  };
+}
+
+export const normalizeStepType: (value: unknown) => string = remembered(normalizedType);
+
+function normalizedType(text: string): string {
+  const lowered = text.trim().toLowerCase();
   if (lowered === "") return "unknown";
   const normalized = lowered
     .replace(/[^a-z0-9]+/g, "_")
@@ -85,8 +103,10 @@ const phasePatterns: ReadonlyArray<readonly [StepPhase, RegExp]> = [
   ["Output", /(output|respond|response|answer|final|finalize|result)/],
 ];
 
-export function classifyStepPhase(value: unknown): StepPhase {
-  const type = normalizeStepType(value);
+export const classifyStepPhase: (value: unknown) => StepPhase = remembered(phaseOf);
+
+function phaseOf(text: string): StepPhase {
+  const type = normalizeStepType(text);
   if (type === "unknown") return "Other";
   const row = phasePatterns.find(([, pattern]) => pattern.test(type));
   return row ? row[0] : "Other";
