@@ -2,7 +2,8 @@
 // test host. Nothing here downloads a driver or a browser: the driver is the
 // system's, the browser is our own test host.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -151,4 +152,261 @@ export function treeResidentKiB(pid) {
   };
   visit(pid);
   return total;
+}
+
+// ---------------------------------------------------------------------------
+// Helpers for the page's own tests: a fake backend on loopback, a test host
+// pointed at it, and ways to find, wait for and picture what the page shows.
+
+export const anonKey = "test-anon-key";
+
+function defaultRoutes() {
+  return {
+    "GET /update-check": () => ({
+      json: {
+        updateAvailable: false,
+        latestVersion: null,
+        minimumSupportedVersion: null,
+        mandatory: false,
+        downloadUrl: null,
+        signature: null,
+        releaseNotes: null,
+        publishedAt: null,
+        message: null,
+      },
+    }),
+    "GET /get-notifications": () => ({ json: { items: [], message: null } }),
+    "POST /record-release-install": () => ({ json: { ok: true, countedInstall: true, message: null } }),
+    "POST /ack-notification": () => ({ json: { ok: true, message: null } }),
+    "POST /submit-feedback": () => ({ json: { ok: true, message: null } }),
+  };
+}
+
+// A scriptable stand-in for the maker's backend on 127.0.0.1. Every request is
+// recorded in `requests` ({method, path, query, body, authorization, at}).
+// `route("GET /update-check", handler)` sets what a route answers: the
+// handler gets the recorded request and returns {status?, json?, text?,
+// delayMs?} or {hang: true} (never answered). `reset()` restores the default
+// routes and clears the record.
+export async function startBackend() {
+  let routes = defaultRoutes();
+  const requests = [];
+  const hanging = new Set();
+  const server = createHttpServer((req, res) => {
+    const chunks = [];
+    req.on("data", (chunk) => chunks.push(chunk));
+    req.on("end", async () => {
+      const url = new URL(req.url, "http://127.0.0.1");
+      const text = Buffer.concat(chunks).toString("utf8");
+      let body = null;
+      try {
+        body = text ? JSON.parse(text) : null;
+      } catch {
+        body = text;
+      }
+      const record = {
+        method: req.method,
+        path: url.pathname,
+        query: Object.fromEntries(url.searchParams),
+        body,
+        authorization: req.headers.authorization ?? null,
+        at: Date.now(),
+      };
+      requests.push(record);
+      const handler = routes[`${req.method} ${url.pathname}`];
+      const reply = handler ? await handler(record) : { status: 404, json: { message: "no such route" } };
+      if (reply.hang) {
+        hanging.add(res);
+        res.on("close", () => hanging.delete(res));
+        return;
+      }
+      if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+      const payload = reply.text ?? JSON.stringify(reply.json ?? null);
+      res.writeHead(reply.status ?? 200, { "content-type": "application/json" });
+      res.end(payload);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}`,
+    requests,
+    route(key, handler) {
+      routes[key] = handler;
+    },
+    reset() {
+      routes = defaultRoutes();
+      requests.length = 0;
+    },
+    // The recorded paths in order, e.g. ["/record-release-install", ...].
+    paths() {
+      return requests.map((r) => r.path);
+    },
+    close() {
+      for (const res of hanging) res.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+// A WebDriver for test hosts that talk to `backend` and keep their data in a
+// fresh folder (or `dataHome`).
+export function startAppDriver({ backend, dataHome, env = {} } = {}) {
+  return startDriver({
+    dataHome,
+    env: {
+      APP_BACKEND_BASE_URL: backend ? backend.url : "http://127.0.0.1:9",
+      APP_BACKEND_ANON_KEY: anonKey,
+      HTTP_PROXY: "",
+      HTTPS_PROXY: "",
+      ALL_PROXY: "",
+      http_proxy: "",
+      https_proxy: "",
+      all_proxy: "",
+      NO_PROXY: "127.0.0.1,localhost",
+      ...env,
+    },
+  });
+}
+
+// Text of the whole page as the user reads it.
+export function pageText(client) {
+  return client.executeScript("return document.body.innerText;", []);
+}
+
+// Waits until the page shows `text` somewhere (or inside `selector`).
+export async function waitForText(client, text, { selector = "body", timeoutMs = stepTimeoutMs } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const found = await client.executeScript(
+      `const [selector, text] = arguments;
+       return [...document.querySelectorAll(selector)].some((node) => node.innerText.includes(text));`,
+      [selector, text],
+    );
+    if (found) return;
+    if (Date.now() > deadline) {
+      const shown = await pageText(client);
+      throw new Error(`timed out waiting for "${text}"; the page shows:\n${shown.slice(0, 2000)}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// The element reference of the first element matching a CSS selector whose
+// text (trimmed) equals `text`, when given; waits until there is one.
+export async function findElement(client, selector, { text, timeoutMs = stepTimeoutMs } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const element = await client.executeScript(
+      `const [selector, text] = arguments;
+       return [...document.querySelectorAll(selector)]
+         .find((node) => text === null || node.innerText.trim() === text || node.value === text
+           || node.getAttribute("aria-label") === text || node.getAttribute("placeholder") === text) ?? null;`,
+      [selector, text ?? null],
+    );
+    if (element) return element;
+    if (Date.now() > deadline) throw new Error(`no element ${selector}${text ? ` "${text}"` : ""}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+function elementId(element) {
+  return Object.values(element)[0];
+}
+
+// Clicks the button (or link, or any `selector`) showing `text`.
+export async function clickText(client, text, selector = "button, a, [role=tab], [role=button]") {
+  const element = await findElement(client, selector, { text });
+  await client.elementClick(elementId(element));
+}
+
+// Replaces the value of a text field found by its placeholder or label, as
+// typing would (React sees the input events).
+export async function fillField(client, label, value) {
+  const element = await findElement(client, "input, textarea", { text: label });
+  await client.executeScript(
+    `const [node, value] = arguments;
+     const proto = node instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(node, value);
+     node.dispatchEvent(new Event("input", { bubbles: true }));`,
+    [element, value],
+  );
+}
+
+export async function typeKeys(client, element, keys) {
+  await client.elementSendKeys(elementId(element), keys);
+}
+
+// Sends keys to whatever has the focus (WebDriver key codes: "\uE004" Tab,
+// "\uE00C" Escape, "\uE007" Enter, "\uE014" ArrowRight).
+export async function pressKeys(client, keys) {
+  await client.performActions([
+    {
+      type: "key",
+      id: "keyboard",
+      actions: [...keys].flatMap((key) => [
+        { type: "keyDown", value: key },
+        { type: "keyUp", value: key },
+      ]),
+    },
+  ]);
+  await client.releaseActions();
+}
+
+// Resizes the window (the test host opens at 800 by 600).
+export async function setWindowSize(client, width, height) {
+  await client.setWindowRect(null, null, width, height);
+}
+
+// Saves what the window shows as build/artifacts/<name>.png.
+export async function screenshot(client, name) {
+  await new Promise((r) => setTimeout(r, 150));
+  const shot = await client.takeScreenshot();
+  writeFileSync(join(artifactsDir, `${name}.png`), Buffer.from(shot, "base64"));
+}
+
+// Opens the page on a new test host and waits for the workspace (or, with
+// `until: "start"`, for anything at all). With `acceptAgreement` the
+// agreement is accepted through its button.
+export async function openApp(driver, { acceptAgreement = true, until = "workspace" } = {}) {
+  const client = await openSession(driver);
+  if (until === "workspace") {
+    await waitFor(client, "document.querySelector('.workspace') !== null", 30_000);
+    if (acceptAgreement) await acceptAgreementIfShown(client);
+  }
+  return client;
+}
+
+export async function acceptAgreementIfShown(client) {
+  const shown = await client.executeScript(
+    "return [...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'I Agree and Continue');",
+    [],
+  );
+  if (shown) await clickText(client, "I Agree and Continue");
+  await waitFor(client, "!document.querySelector('.agreement')");
+}
+
+// Stores a run through the real importer, as the import view would.
+export async function storeRun(client, payload, saveOverrides = {}) {
+  const imported = await invoke(client, "import_trace", { request: { payload, persist: false } });
+  if (imported.error) throw new Error(imported.error);
+  const reply = imported.ok;
+  const saved = await invoke(client, "save_imported_run", {
+    request: {
+      title: reply.run.title ?? "Stored run",
+      status: reply.run.status ?? "completed",
+      summary: reply.run.summary ?? null,
+      source_schema: reply.detected_schema,
+      adapter_name: reply.adapter_name,
+      support_level: reply.support_level,
+      import_warnings: reply.import_warnings,
+      payload_sha256: reply.payload_sha256,
+      provenance_status: reply.provenance_status,
+      store_raw_payload: false,
+      steps: reply.run.steps,
+      ...saveOverrides,
+    },
+  });
+  if (saved.error) throw new Error(saved.error);
+  return saved.ok.run;
 }

@@ -5,8 +5,8 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
-  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openSession, postRaw, startDriver, treeResidentKiB,
-  waitFor,
+  artifactsDir, closeSession, hostLog, invoke, makeDataHome, openApp, openSession, postRaw, startDriver,
+  treeResidentKiB, waitFor,
 } from "./harness.mjs";
 
 let driver;
@@ -25,14 +25,21 @@ after(() => driver?.stop());
 describe("the window", () => {
   let client;
   before(async () => {
-    client = await openSession(driver);
+    // The page's own agreement dialog would lie over what these tests click.
+    client = await openApp(driver);
   });
   after(() => closeSession(client));
 
   it("is one 800 by 600 window titled Quorvel showing the page", async () => {
     const log = await hostLog(client);
     // Files dropped on the window never reach the page.
-    assert.deepEqual(log.window, { title: "Quorvel", width: 800, height: 600, pageAcceptsDrops: false });
+    assert.deepEqual(log.window, {
+      title: "Quorvel",
+      width: 800,
+      height: 600,
+      pageAcceptsDrops: false,
+      icon: { width: 32, height: 32 },
+    });
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));

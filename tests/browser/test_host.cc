@@ -10,7 +10,7 @@
 // - the page gets the invoke key as window.__quorvelTestInvokeKey, so tests
 //   can forge calls with it after a restart;
 // - the command "test_host_log" answers the recorded events, the window's
-//   title and size, whether its page accepts drops, when the process
+//   title, size and icon size, whether its page accepts drops, when the process
 //   started and its id.
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -78,10 +78,17 @@ bool handle_command(quorvel::CommandCall call) {
     gtk_window_get_size(main, &width, &height);
     GtkWidget* view = gtk_bin_get_child(GTK_BIN(main));
     const bool accepts_drops = view && gtk_drag_dest_get_target_list(view) != nullptr;
+    Json icon = nullptr;
+    if (GList* icons = gtk_window_get_default_icon_list()) {
+      auto* first = static_cast<GdkPixbuf*>(icons->data);
+      icon = Json{{"width", gdk_pixbuf_get_width(first)}, {"height", gdk_pixbuf_get_height(first)}};
+      g_list_free(icons);
+    }
     window = Json{{"title", gtk_window_get_title(main)},
                   {"width", width},
                   {"height", height},
-                  {"pageAcceptsDrops", accepts_drops}};
+                  {"pageAcceptsDrops", accepts_drops},
+                  {"icon", icon}};
   }
   Json answer = {{"events", events()}, {"window", window}, {"startedAtMs", kStartedAtMs}, {"pid", getpid()}};
   call.responder.answer(quorvel::to_json_text(answer));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/gtk/main_window.h"
+#include "platform/gtk/window_icon.h"
 #include "platform/platform.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
@@ -278,6 +279,7 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
 
   const quorvel::WindowConfig& config = context.window;
+  gtk::set_default_window_icon();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), std::string(config.title).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), static_cast<gint>(config.width), static_cast<gint>(config.height));

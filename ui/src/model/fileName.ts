@@ -7,6 +7,7 @@ import type { RunRecord } from "./runView";
 // 120 UTF-16 code units.
 export function sanitizeFileName(text: string): string {
   return text
+    // eslint-disable-next-line no-control-regex -- control characters are what this replaces
     .replace(/[<>:"/\\|?*\u0000-\u001F]/g, "_")
     .replace(/\s+/g, "_")
     .slice(0, 120);

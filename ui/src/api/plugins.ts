@@ -1,5 +1,5 @@
 // Wrappers of the shell plugin commands the page uses.
-import { invokeCommand } from "./invoke";
+import { invokeCommand } from "../bridge/invoke";
 
 export interface SaveDialogFilter {
   name: string;

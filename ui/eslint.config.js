@@ -1,0 +1,50 @@
+// Lint rules of the page. Besides the usual TypeScript and React checks they
+// hold the page's layering:
+//   bridge/      transport to the native side, imported only by api/
+//   api/         one typed call per command, the only importer of bridge/
+//   model/       pure rules: no React, no calls
+//   samples/     built-in data
+//   state/       hooks joining api/ and model/: the only effects and polling
+//   views/       one folder per screen; never api/ or bridge/ directly
+//   components/  shared leaf widgets, no calls
+import js from "@eslint/js";
+import react from "eslint-plugin-react";
+import reactHooks from "eslint-plugin-react-hooks";
+import tseslint from "typescript-eslint";
+
+const bridge = { group: ["**/bridge", "**/bridge/*"], message: "Only api/ talks to the bridge." };
+const api = { group: ["**/api", "**/api/*"], message: "Views and components get data through state/ hooks." };
+const stateLayer = { group: ["**/state", "**/state/*"], message: "Components take everything as props." };
+const views = { group: ["**/views/*"], message: "Lower layers never import views." };
+const reactOnly = {
+  group: ["react", "react-dom", "react-dom/*", "react/*"],
+  message: "Models are pure rules without React.",
+};
+
+const restrict = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
+
+export default tseslint.config(
+  { ignores: ["dist/**", "node_modules/**"] },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    files: ["src/**/*.{ts,tsx}"],
+    plugins: { react, "react-hooks": reactHooks },
+    settings: { react: { version: "19.2" } },
+    rules: {
+      ...react.configs.flat.recommended.rules,
+      ...react.configs.flat["jsx-runtime"].rules,
+      ...reactHooks.configs.recommended.rules,
+      "react/no-danger": "error",
+      "react/prop-types": "off",
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", ignoreRestSiblings: true }],
+    },
+  },
+  { files: ["src/bridge/**"], rules: restrict(api, stateLayer, views) },
+  { files: ["src/api/**"], rules: restrict(stateLayer, views) },
+  { files: ["src/model/**", "src/samples/**"], rules: restrict(bridge, api, stateLayer, views, reactOnly) },
+  { files: ["src/state/**"], rules: restrict(bridge, views) },
+  { files: ["src/views/**"], rules: restrict(bridge, api) },
+  { files: ["src/components/**"], rules: restrict(bridge, api, stateLayer, views) },
+  { files: ["src/App.tsx", "src/main.tsx"], rules: restrict(bridge, api) },
+);

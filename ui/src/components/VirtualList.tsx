@@ -1,0 +1,137 @@
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+
+export interface VirtualListProps<Item> {
+  items: readonly Item[];
+  itemKey: (item: Item, index: number) => string | number;
+  renderItem: (item: Item, index: number) => ReactNode;
+  // The height of a row in pixels; with `measure` only the first guess, each
+  // rendered row then being measured.
+  rowHeight: number;
+  measure?: boolean;
+  gap?: number;
+  overscan?: number;
+  label?: string;
+  className?: string;
+}
+
+// Offsets of every row from the heights known so far.
+function rowOffsets(count: number, guess: number, gap: number, heights: ReadonlyMap<number, number>): number[] {
+  const offsets = new Array<number>(count + 1);
+  offsets[0] = 0;
+  for (let i = 0; i < count; i++) offsets[i + 1] = offsets[i] + (heights.get(i) ?? guess) + gap;
+  return offsets;
+}
+
+// The first row whose bottom lies below `y`.
+function rowAt(offsets: readonly number[], y: number): number {
+  let low = 0;
+  let high = offsets.length - 2;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (offsets[mid + 1] <= y) low = mid + 1;
+    else high = mid;
+  }
+  return Math.max(0, low);
+}
+
+// A scrolling list that renders only the rows in view (and a few around them).
+// The row holding the keyboard focus stays rendered while it is scrolled away,
+// so focus is never dropped to the page; Tab from the last rendered row moves
+// on past the list.
+export function VirtualList<Item>({
+  items,
+  itemKey,
+  renderItem,
+  rowHeight,
+  measure = false,
+  gap = 0,
+  overscan = 4,
+  label,
+  className,
+}: VirtualListProps<Item>) {
+  const viewport = useRef<HTMLDivElement>(null);
+  const [scrollTop, setScrollTop] = useState(0);
+  const [viewHeight, setViewHeight] = useState(600);
+  const [heights, setHeights] = useState<ReadonlyMap<number, number>>(() => new Map());
+  const [focusedIndex, setFocusedIndex] = useState<number | null>(null);
+
+  useLayoutEffect(() => {
+    const node = viewport.current;
+    if (!node) return;
+    setViewHeight(node.clientHeight);
+    const observer = new ResizeObserver(() => setViewHeight(node.clientHeight));
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, []);
+
+  const offsets = useMemo(() => rowOffsets(items.length, rowHeight, gap, heights), [items.length, rowHeight, gap, heights]);
+  const first = Math.max(0, rowAt(offsets, scrollTop) - overscan);
+  const last = Math.min(items.length - 1, rowAt(offsets, scrollTop + viewHeight) + overscan);
+
+  const shown: number[] = [];
+  if (focusedIndex !== null && focusedIndex < first && focusedIndex < items.length) shown.push(focusedIndex);
+  for (let i = first; i <= last; i++) shown.push(i);
+  if (focusedIndex !== null && focusedIndex > last && focusedIndex < items.length) shown.push(focusedIndex);
+
+  const observer = useRef<ResizeObserver | null>(null);
+  const pending = useRef(new Map<number, number>());
+  useLayoutEffect(() => {
+    if (!measure) return;
+    observer.current = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const index = Number((entry.target as HTMLElement).dataset.index);
+        pending.current.set(index, Math.ceil(entry.borderBoxSize?.[0]?.blockSize ?? entry.contentRect.height));
+      }
+      const changes = pending.current;
+      pending.current = new Map();
+      setHeights((old) => {
+        let changed = false;
+        const next = new Map(old);
+        for (const [index, height] of changes) {
+          if (next.get(index) !== height) {
+            next.set(index, height);
+            changed = true;
+          }
+        }
+        return changed ? next : old;
+      });
+    });
+    return () => observer.current?.disconnect();
+  }, [measure]);
+
+  const measureRow = useCallback((node: HTMLDivElement | null) => {
+    if (node && observer.current) observer.current.observe(node);
+  }, []);
+
+  return (
+    <div
+      ref={viewport}
+      className={["virtual-list", className].filter(Boolean).join(" ")}
+      onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}
+      role="list"
+      aria-label={label}
+      onFocus={(event) => {
+        const row = (event.target as HTMLElement).closest<HTMLElement>("[data-index]");
+        if (row) setFocusedIndex(Number(row.dataset.index));
+      }}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocusedIndex(null);
+      }}
+    >
+      <div className="virtual-list-space" style={{ height: offsets[items.length] }}>
+        {shown.map((index) => (
+          <div
+            key={itemKey(items[index], index)}
+            ref={measure ? measureRow : undefined}
+            data-index={index}
+            role="listitem"
+            className="virtual-list-row"
+            style={{ transform: `translateY(${offsets[index]}px)`, height: measure ? undefined : rowHeight }}
+          >
+            {renderItem(items[index], index)}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,130 @@
+// Rules of the log import view: which uploads it takes, how pasted text
+// becomes an import request, and how the import's reply becomes the request
+// that stores the run.
+import type { ImportTraceRequest, ImportTraceResponse, JsonValue, SaveRunRequest } from "./types";
+
+export const defaultRunTitle = "Imported Logs Run";
+export const importedRunSummary = "Imported through Quorvel's local ingestion engine.";
+
+export const maxUploadBytes = 5 * 1024 * 1024;
+// The importer measures `source_text` against this many UTF-8 bytes.
+export const sourceTextByteLimit = 262_144;
+export const uploadExtensions = [".txt", ".log", ".json"] as const;
+
+// The upload error for a chosen file, or null when it may be read.
+export function uploadFileError(file: { name: string; size: number }): string | null {
+  const name = file.name.toLowerCase();
+  if (!uploadExtensions.some((extension) => name.endsWith(extension))) {
+    return "Please upload a .txt, .log, or .json file.";
+  }
+  if (file.size > maxUploadBytes) return "File is too large. Please upload a file under 5 MB.";
+  return null;
+}
+
+// "order_trace-2024.json" reads "order trace 2024".
+export function titleFromFileName(name: string): string {
+  return name
+    .replace(/\.[^/.]+$/, "")
+    .replace(/[_-]+/g, " ")
+    .trim();
+}
+
+function utf8Length(codePoint: number): number {
+  if (codePoint < 0x80) return 1;
+  if (codePoint < 0x800) return 2;
+  if (codePoint < 0x10000) return 3;
+  return 4;
+}
+
+// The longest start of `text` whose UTF-8 encoding fits in `limit` bytes,
+// never splitting a character.
+export function cutToUtf8Bytes(text: string, limit: number): string {
+  if (text.length * 3 <= limit) return text;
+  let bytes = 0;
+  let end = 0;
+  for (const character of text) {
+    const size = utf8Length(character.codePointAt(0)!);
+    if (bytes + size > limit) break;
+    bytes += size;
+    end += character.length;
+  }
+  return text.slice(0, end);
+}
+
+export function isBlank(text: string): boolean {
+  return text.trim() === "";
+}
+
+// The parsed JSON value of the text, or else a one-message transcript
+// holding the whole text.
+export function importPayload(logText: string, title: string): JsonValue {
+  try {
+    return JSON.parse(logText) as JsonValue;
+  } catch {
+    return {
+      title: title.trim() || defaultRunTitle,
+      messages: [{ role: "user", content: logText }],
+    };
+  }
+}
+
+export interface ImportInput {
+  logText: string;
+  title: string;
+  uploadedFileName: string | null;
+}
+
+// The request for `import_trace`. The text is only measured by the importer,
+// so a long one travels cut to the importer's limit.
+export function buildImportRequest({ logText, title, uploadedFileName }: ImportInput): ImportTraceRequest {
+  return {
+    payload: importPayload(logText, title),
+    source_name: title.trim() || uploadedFileName || defaultRunTitle,
+    source_text: cutToUtf8Bytes(logText, sourceTextByteLimit),
+    persist: false,
+  };
+}
+
+function present<T>(value: T | null | undefined): value is T {
+  return value !== null && value !== undefined;
+}
+
+// The request for `save_imported_run` from the import reply and the title
+// field.
+export function buildSaveRunRequest(reply: ImportTraceResponse, title: string): SaveRunRequest {
+  const run = reply.run;
+  const metrics = run?.metrics ?? null;
+  const tokensIn = metrics?.total_tokens_in;
+  const tokensOut = metrics?.total_tokens_out;
+  const anyTokens = present(tokensIn) || present(tokensOut);
+  const replyTitle = typeof run?.title === "string" && run.title !== "" ? run.title : null;
+  return {
+    title: title.trim() || replyTitle || defaultRunTitle,
+    status: present(run?.status) ? run.status : "completed",
+    summary: present(run?.summary) ? run.summary : importedRunSummary,
+    started_at: null,
+    ended_at: null,
+    wall_time_ms: present(metrics?.total_duration_ms) ? metrics.total_duration_ms : null,
+    total_tokens: anyTokens ? (tokensIn ?? 0) + (tokensOut ?? 0) : null,
+    total_tokens_in: present(tokensIn) ? tokensIn : null,
+    total_tokens_out: present(tokensOut) ? tokensOut : null,
+    total_cost: present(metrics?.estimated_cost) ? metrics.estimated_cost : null,
+    source_schema: reply.detected_schema,
+    adapter_name: reply.adapter_name,
+    support_level: reply.support_level,
+    import_warnings: Array.isArray(reply.import_warnings) ? reply.import_warnings : [],
+    raw_payload_text: null,
+    payload_sha256: reply.payload_sha256,
+    provenance_status: reply.provenance_status,
+    provenance_signer: present(reply.provenance_signer) ? reply.provenance_signer : null,
+    store_raw_payload: false,
+    steps: Array.isArray(run?.steps) ? run.steps : [],
+  };
+}
+
+// The alert text of a failed import: a command's own error text as it came,
+// an error object as its name and message.
+export function importFailureText(reason: unknown): string {
+  const detail = reason instanceof Error ? `${reason.name}: ${reason.message}` : String(reason);
+  return `Something went wrong while analyzing logs: ${detail}`;
+}

@@ -1,0 +1,137 @@
+// The built-in examples of the supported schemas panel: one per import shape,
+// each importing as the shape it names. `support` is the support level the
+// importer gives that shape, as a display word.
+
+export interface SchemaExample {
+  title: string;
+  support: string;
+  description: string;
+  snippet: string;
+}
+
+const lines = (...rows: string[]) => rows.join("\n");
+
+export const schemaExamples: readonly SchemaExample[] = [
+  {
+    title: "Native wrapped JSON",
+    support: "Native",
+    description: "Best choice when your data already follows the app's canonical run + steps structure.",
+    snippet: lines(
+      "{",
+      '  "title": "Checkout run",',
+      '  "run": { "title": "Checkout run", "task_input": "Analyze checkout failure", "status": "completed" },',
+      '  "steps": [',
+      '    { "step_index": 1, "step_type": "retrieval", "summary": "Fetch docs" },',
+      '    { "step_index": 2, "step_type": "llm", "summary": "Generate answer" }',
+      "  ]",
+      "}",
+    ),
+  },
+  {
+    title: "Messages JSON",
+    support: "High",
+    description: "Works well for chat-style traces with user, assistant, and tool messages.",
+    snippet: lines(
+      "{",
+      '  "title": "Messages trace",',
+      '  "messages": [',
+      '    { "role": "user", "content": "What is the refund policy?" },',
+      '    { "role": "assistant", "content": "Let me check that for you." },',
+      '    { "role": "tool", "name": "search_docs", "content": "Found refund policy..." }',
+      "  ]",
+      "}",
+    ),
+  },
+  {
+    title: "Trace / events JSON",
+    support: "High",
+    description: "Good for event/span exports. Nested trace structure is flattened into ordered steps.",
+    snippet: lines(
+      "{",
+      '  "title": "Trace Events Adapter Test",',
+      '  "trace": {',
+      '    "trace_id": "trace-001",',
+      '    "input": "Where is my order?",',
+      '    "events": [',
+      '      { "type": "retriever", "summary": "Search order database" },',
+      '      { "type": "tool", "summary": "Call order API" },',
+      '      { "type": "llm", "summary": "Generate response" }',
+      "    ]",
+      "  }",
+      "}",
+    ),
+  },
+  {
+    title: "OTEL JSON",
+    support: "Partial",
+    description: "Best for OpenTelemetry span exports. Resource and scope spans are flattened into ordered steps.",
+    snippet: lines(
+      "{",
+      '  "resourceSpans": [',
+      "    {",
+      '      "resource": {',
+      '        "attributes": [',
+      '          { "key": "service.name", "value": { "stringValue": "ai-agent" } }',
+      "        ]",
+      "      },",
+      '      "scopeSpans": [',
+      "        {",
+      '          "scope": { "name": "agent-runner" },',
+      '          "spans": [',
+      "            {",
+      '              "name": "retrieve_documents",',
+      '              "startTimeUnixNano": "1710000001000000000",',
+      '              "endTimeUnixNano": "1710000002000000000",',
+      '              "attributes": [',
+      '                { "key": "openinference.span.kind", "value": { "stringValue": "retrieval" } },',
+      '                { "key": "input", "value": { "stringValue": "capital of France" } },',
+      '                { "key": "output", "value": { "stringValue": "[Paris is the capital of France]" } }',
+      "              ]",
+      "            }",
+      "          ]",
+      "        }",
+      "      ]",
+      "    }",
+      "  ]",
+      "}",
+    ),
+  },
+  {
+    title: "OpenInference JSON",
+    support: "Partial",
+    description: "Works well for OpenInference span exports with LLM, retrieval, tool, and chain metadata.",
+    snippet: lines(
+      "{",
+      '  "spans": [',
+      "    {",
+      '      "name": "plan",',
+      '      "span_kind": "CHAIN",',
+      '      "input": "What is the capital of France?",',
+      '      "output": "Plan to retrieve and answer",',
+      '      "status": "OK"',
+      "    },",
+      "    {",
+      '      "name": "llm_call",',
+      '      "span_kind": "LLM",',
+      '      "model_name": "gpt-4",',
+      '      "input": "Context: Paris is capital.",',
+      '      "output": "The capital of France is Paris.",',
+      '      "token_count": { "prompt": 20, "completion": 10 }',
+      "    }",
+      "  ]",
+      "}",
+    ),
+  },
+  {
+    title: "Unsupported JSON",
+    support: "Best Effort",
+    description: "Unknown structures are preserved and imported as generic JSON with warnings.",
+    snippet: lines(
+      "{",
+      '  "foo": "bar",',
+      '  "numbers": [1, 2, 3],',
+      '  "random_object": { "a": 10, "b": 20 }',
+      "}",
+    ),
+  },
+];
