@@ -1,4 +1,4 @@
-import { useId, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode } from "react";
 import { Button, Card } from "../../components";
 import type { RecommendationView, RootCauseView } from "../../model/analysis";
 import { confirmationText, fieldLimits, type TraceFormat } from "../../model/feedback";
@@ -82,6 +82,12 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
   const { form, saving, status } = state;
   const headingId = useId();
   const primaryLabel = props.rootCause ? props.rootCause.label : "Healthy run";
+  // A refusal shows at the foot of the form, which may lie below the button
+  // that caused it: bring it into view.
+  const statusLine = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (status.kind === "error") statusLine.current?.scrollIntoView({ block: "nearest" });
+  }, [status]);
 
   const header = (
     <div className="feedback-head">
@@ -274,7 +280,7 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
           </p>
 
           <div className="feedback-status-row">
-            <p className="feedback-status" role="status" aria-live="polite">
+            <p ref={statusLine} className="feedback-status" role="status" aria-live="polite">
               {status.kind === "error" ? status.message : ""}
             </p>
             {state.detailsShown && (
