@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { clickText, closeSession, makeDataHome, openApp, screenshot, startAppDriver } from "./harness.mjs";
-import { hostEvents, openComparedRuns, openSample, openStoredRun, saveRun } from "./ratingAndExport.mjs";
+import { hostEvents, openComparedRuns, openSample, openStoredRun, saveFailingRun } from "./ratingAndExport.mjs";
 
 // Waits until the test host has recorded more than `count` events of `kind`.
 async function waitForEvents(client, kind, count) {
@@ -40,8 +40,8 @@ describe("exporting to the file chosen in the save dialog", () => {
     savePath = join(exportsDir, "run 7 ü_report.json");
     driver = await startAppDriver({ dataHome, env: { QUORVEL_TEST_SAVE_PATH: savePath } });
     client = await openApp(driver);
-    first = await saveRun(client, { title: "Checkout: retry/backoff" });
-    second = await saveRun(client, { title: "Checkout second try", status: "completed" });
+    first = await saveFailingRun(client, "Checkout: retry/backoff");
+    second = await saveFailingRun(client, "Checkout second try", { status: "completed" });
   });
 
   beforeEach(() => {
@@ -133,7 +133,7 @@ describe("cancelling the save dialog", () => {
     // Without a scripted path the save dialog answers as a user who cancels.
     driver = await startAppDriver();
     client = await openApp(driver);
-    await saveRun(client, { title: "Cancelled export" });
+    await saveFailingRun(client, "Cancelled export");
     await openStoredRun(client, "Cancelled export");
   });
 

@@ -4,10 +4,10 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  anonKey, clickText, closeSession, fillField, invoke, openApp, screenshot, startAppDriver, startBackend, waitFor,
+  anonKey, closeSession, fillField, invoke, openApp, screenshot, startAppDriver, startBackend, waitFor,
   waitForText,
 } from "./harness.mjs";
-import { freshSummary, openStoredRun, saveRun } from "./ratingAndExport.mjs";
+import { freshSummary, openStoredRun, press, saveFailingRun } from "./ratingAndExport.mjs";
 
 async function storedRatings(client) {
   const reply = await invoke(client, "list_diagnosis_feedback", {});
@@ -29,8 +29,10 @@ describe("rating a stored run", () => {
     backend = await startBackend();
     driver = await startAppDriver({ backend });
     client = await openApp(driver);
-    run = await saveRun(client, { title: "Shipment lookup" });
+    run = await saveFailingRun(client, "Shipment lookup");
     await openStoredRun(client, "Shipment lookup");
+    // The rating snapshots the diagnosis: wait for it to arrive.
+    await waitForText(client, "Timeout or stalled execution");
     await waitForText(client, "Help us catch misdiagnosis");
   });
 
@@ -42,13 +44,14 @@ describe("rating a stored run", () => {
 
   it("stores a quick thumbs-up once and hands the same record to the backend", async () => {
     await waitForText(client, "Open feedback when you want to confirm whether this diagnosis was helpful or needs correction.");
-    await clickText(client, "Leave feedback");
+    await press(client, "Leave feedback");
     await waitForText(client, "Was this diagnosis helpful?");
+    await client.executeScript("document.querySelector('.feedback-panel').scrollIntoView({ block: 'end' });", []);
     await screenshot(client, "feedback-open");
-    await clickText(client, "Diagnosis was correct");
+    await press(client, "Diagnosis was correct");
     await waitForText(client, "Thanks, that is helpful. Would you like to leave a short review?");
     backend.requests.length = 0;
-    await clickText(client, "No, send feedback");
+    await press(client, "No, send feedback");
     await waitForText(client, "Thanks - your helpful feedback was saved.");
     await waitForText(client, "Feedback submitted for this run");
     await waitForText(client, "Thanks - your feedback was saved.", { selector: ".feedback-confirmation" });
@@ -67,6 +70,7 @@ describe("rating a stored run", () => {
     });
     assert.deepEqual(record.runRef, { localRunId: String(run.id), compareRunId: null });
     assert.equal(record.analysisMode, "single");
+    assert.equal(record.diagnosis.primaryLabel, "Timeout or stalled execution");
     assert.equal(record.traceFormat, "native");
     assert.deepEqual(
       record.stepSummary,
@@ -90,15 +94,15 @@ describe("rating a stored run", () => {
 
   it("stores a correction with its label and note", async () => {
     await freshSummary(client);
-    await clickText(client, "Leave feedback");
-    await clickText(client, "Diagnosis was incorrect");
+    await press(client, "Leave feedback");
+    await press(client, "Diagnosis was incorrect");
     await waitForText(client, "Additional feedback");
     await fillField(client, "Optional correction, e.g. Tool output misinterpretation", "  Carrier outage  ");
     await fillField(client, "Optional note about what looked wrong or missing", "The API was down, not slow.");
     await waitForText(client, "27/500");
     await client.executeScript("document.querySelector('.feedback-status-row').scrollIntoView({ block: 'end' });", []);
     await screenshot(client, "feedback-details");
-    await clickText(client, "Save Feedback");
+    await press(client, "Save Feedback");
     await waitForText(client, "The detailed feedback form is hidden after submission for this run so the page stays focused.");
     const rows = await storedRatings(client);
     assert.equal(rows.length, 2);
@@ -113,9 +117,9 @@ describe("rating a stored run", () => {
 
   it("refuses an incomplete review before sending anything, then stores the review", async () => {
     await freshSummary(client);
-    await clickText(client, "Leave feedback");
-    await clickText(client, "Diagnosis was correct");
-    await clickText(client, "Yes, leave a review");
+    await press(client, "Leave feedback");
+    await press(client, "Diagnosis was correct");
+    await press(client, "Yes, leave a review");
     await waitForText(client, "Short review");
     const before = (await storedRatings(client)).length;
     backend.requests.length = 0;
@@ -126,10 +130,10 @@ describe("rating a stored run", () => {
         act: () => fillField(client, "What did Quorvel help you understand or fix?", "Pointed straight at the timeout."),
         refusal: "Choose whether we can use the review as a website testimonial.",
       },
-      { act: () => clickText(client, "Yes"), refusal: "Choose first-name or anonymous attribution for the testimonial." },
+      { act: () => press(client, "Yes"), refusal: "Choose first-name or anonymous attribution for the testimonial." },
       {
         act: async () => {
-          await clickText(client, "Use first name");
+          await press(client, "Use first name");
           await fillField(client, "First name", "   ");
         },
         refusal: "Add your first name or choose anonymous attribution.",
@@ -137,7 +141,7 @@ describe("rating a stored run", () => {
     ];
     for (const { act, refusal } of steps) {
       await act();
-      await clickText(client, "Submit review");
+      await press(client, "Submit review");
       await waitForStatus(client, refusal);
     }
     await screenshot(client, "feedback-review-refused");
@@ -146,7 +150,7 @@ describe("rating a stored run", () => {
 
     await fillField(client, "First name", " Ana ");
     await screenshot(client, "feedback-review-form");
-    await clickText(client, "Submit review");
+    await press(client, "Submit review");
     await waitForText(client, "Thanks - your review and helpful feedback were saved.");
     await waitForText(client, "Thanks - your review was saved.");
     const rows = await storedRatings(client);
@@ -168,10 +172,10 @@ describe("rating a stored run", () => {
       {
         name: "a 700-character review",
         open: async () => {
-          await clickText(client, "Diagnosis was correct");
-          await clickText(client, "Yes, leave a review");
+          await press(client, "Diagnosis was correct");
+          await press(client, "Yes, leave a review");
           await fillField(client, "What did Quorvel help you understand or fix?", cjk(700));
-          await clickText(client, "No");
+          await press(client, "No");
         },
         save: "Submit review",
         refusal:
@@ -180,7 +184,7 @@ describe("rating a stored run", () => {
       {
         name: "a 200-character expected label",
         open: async () => {
-          await clickText(client, "Partly correct");
+          await press(client, "Partly correct");
           await fillField(client, "Optional correction, e.g. Tool output misinterpretation", cjk(200));
         },
         save: "Save Feedback",
@@ -192,9 +196,9 @@ describe("rating a stored run", () => {
     backend.requests.length = 0;
     for (const { name, open, save, refusal } of cases) {
       await freshSummary(client);
-      await clickText(client, "Leave feedback");
+      await press(client, "Leave feedback");
       await open();
-      await clickText(client, save);
+      await press(client, save);
       await waitForStatus(client, refusal);
       await screenshot(client, `feedback-too-long-${name.split(" ").at(-1)}`);
     }
@@ -203,11 +207,11 @@ describe("rating a stored run", () => {
 
     // The note field keeps its first 500 characters, which fit.
     await freshSummary(client);
-    await clickText(client, "Leave feedback");
-    await clickText(client, "Diagnosis was incorrect");
+    await press(client, "Leave feedback");
+    await press(client, "Diagnosis was incorrect");
     await fillField(client, "Optional note about what looked wrong or missing", cjk(700));
     await waitForText(client, "500/500");
-    await clickText(client, "Save Feedback");
+    await press(client, "Save Feedback");
     await waitForText(client, "Feedback submitted for this run");
     const rows = await storedRatings(client);
     assert.equal(rows.length, before + 1);
@@ -222,8 +226,9 @@ describe("rating while the backend is unreachable", () => {
   before(async () => {
     driver = await startAppDriver();
     client = await openApp(driver);
-    await saveRun(client, { title: "Offline rating" });
+    await saveFailingRun(client, "Offline rating");
     await openStoredRun(client, "Offline rating");
+    await waitForText(client, "Timeout or stalled execution");
   });
 
   after(async () => {
@@ -232,10 +237,10 @@ describe("rating while the backend is unreachable", () => {
   });
 
   it("stores the rating and thanks the user", async () => {
-    await clickText(client, "Leave feedback");
-    await clickText(client, "Partly correct");
+    await press(client, "Leave feedback");
+    await press(client, "Partly correct");
     await fillField(client, "Optional note about what looked wrong or missing", "Right step, wrong cause.");
-    await clickText(client, "Save Feedback");
+    await press(client, "Save Feedback");
     await waitForText(client, "Feedback submitted for this run", { timeoutMs: 40_000 });
     await waitForText(client, "Thanks - your feedback was saved.");
     await screenshot(client, "feedback-backend-down");

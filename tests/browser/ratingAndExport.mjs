@@ -1,119 +1,58 @@
-// Helpers of the feedback and export tests: stored runs made through the
-// real store, and ways to open a run's Summary tab as a user would.
-import { clickText, invoke, waitFor, waitForText } from "./harness.mjs";
+// Helpers of the feedback and export tests, on top of the run-detail ones.
+import { clickText, findElement, invoke, waitForText } from "./harness.mjs";
+import {
+  clickContaining, openInWorkspace, openRecentRun, saveRun, traceStep, waitForRunDetail,
+} from "./runDetailHelpers.mjs";
 
-// A failing trace: a retrieval, then a tool call that timed out.
-export function failingSteps() {
-  return [
-    {
-      step_index: 0,
-      step_type: "retrieval",
-      display_name: "Order context",
-      summary: "Fetch the order",
-      status: "completed",
-      duration_ms: 300,
-      raw_input: { order: 48291 },
-      raw_output: { carrier: "RapidShip" },
-      metadata: { execution_kind: "tool" },
-    },
-    {
-      step_index: 1,
-      step_type: "tool",
-      display_name: "Shipment status API",
-      summary: "Call the carrier",
-      status: "failed",
-      duration_ms: 5000,
-      error_message: "Timeout after 5000 ms calling shipment_status_api",
-      raw_input: { tracking: "RS-118" },
-      raw_output: null,
-      metadata: { execution_kind: "tool" },
-    },
-  ];
-}
-
-// Saves a run straight through `save_imported_run`; answers the stored run.
-export async function saveRun(client, { title, status = "failed", steps = failingSteps(), ...rest }) {
-  const reply = await invoke(client, "save_imported_run", {
-    request: {
-      title,
-      status,
-      summary: null,
-      source_schema: "native",
-      adapter_name: "native",
-      support_level: "native",
-      import_warnings: [],
-      store_raw_payload: false,
-      steps,
-      ...rest,
-    },
+// A failing run stored through the real store: a retrieval, then a tool call
+// that timed out.
+export function saveFailingRun(client, title, extra = {}) {
+  return saveRun(client, {
+    title,
+    status: "failed",
+    steps: [
+      traceStep(0, "retrieval", { duration_ms: 300 }),
+      traceStep(1, "tool", {
+        status: "failed",
+        duration_ms: 5000,
+        error_message: "Timeout after 5000 ms calling shipment_status_api",
+        raw_output: null,
+      }),
+    ],
+    ...extra,
   });
-  if (reply.error) throw new Error(reply.error);
-  return reply.ok.run;
 }
 
-// Waits until the run detail view shows its tabs and "Export JSON".
-export async function waitForRunDetail(client) {
-  await waitFor(
-    client,
-    "[...document.querySelectorAll('button')].some((b) => b.innerText.trim() === 'Export JSON')",
-    60_000,
-  );
-}
+// Opens a stored run on its Summary tab.
+export const openStoredRun = openRecentRun;
 
-// Opens a stored run from the hub's recent runs, reloading the page so the
-// hub lists runs stored behind its back.
-export async function openStoredRun(client, title) {
-  await client.refresh();
-  await waitFor(client, "document.querySelector('.workspace') !== null");
-  const tile = await waitFor(
-    client,
-    `[...document.querySelectorAll('.hub-tile')].find((t) => t.innerText.includes(${JSON.stringify(title)})) ?? null`,
-  );
-  await client.elementClick(Object.values(tile)[0]);
-  await waitForRunDetail(client);
-}
-
-// Opens two stored runs side by side, as the runs list hands them to the
-// workspace when the user compares them.
-export async function openComparedRuns(client, runId, compareRunId) {
-  await client.executeScript(
-    `const [runId, compareRunId] = arguments;
-     const node = document.querySelector('.workspace');
-     const fiberKey = Object.keys(node).find((k) => k.startsWith('__reactFiber$'));
-     node[fiberKey].return.memoizedState.queue.dispatch({ kind: 'open-run', runId, compareRunId, from: 'runs' });`,
-    [runId, compareRunId],
-  );
-  await waitForRunDetail(client);
-}
+// Opens two stored runs side by side, as the runs list hands them over.
+export const openComparedRuns = openInWorkspace;
 
 // Opens a built-in sample from the hub's "Sample Runs".
 export async function openSample(client, label) {
   await client.refresh();
-  await waitFor(client, "document.querySelector('.workspace') !== null");
   await clickContaining(client, ".hub-way", "Sample Runs");
-  await clickContaining(client, "button", label);
-  const open = await client.executeScript(
-    "return [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Open in full analysis') ?? null;",
-    [],
-  );
-  if (open) await client.elementClick(Object.values(open)[0]);
+  await clickContaining(client, ".sample-entry", label);
+  await waitForText(client, label, { selector: ".sample-selected" });
+  await clickText(client, "Open in full analysis");
   await waitForRunDetail(client);
 }
 
-// Clicks the first element matching `selector` whose text contains `text`.
-export async function clickContaining(client, selector, text) {
-  const element = await waitFor(
-    client,
-    `[...document.querySelectorAll(${JSON.stringify(selector)})].find((n) => n.innerText.includes(${JSON.stringify(text)})) ?? null`,
-  );
+// Clicks the button showing `text` (or named so), first scrolled to the middle
+// of the view: at the top of the scrolled view the tab bar, which stays in
+// view, would cover it.
+export async function press(client, text) {
+  const element = await findElement(client, "button", { text });
+  await client.executeScript("arguments[0].scrollIntoView({ block: 'center' });", [element]);
   await client.elementClick(Object.values(element)[0]);
 }
 
 // Shows the Summary tab afresh: the feedback panel starts from its initial
 // state whenever the tab is shown again.
 export async function freshSummary(client) {
-  await clickText(client, "Phase Timeline", "[role=tab], button");
-  await clickText(client, "Summary", "[role=tab], button");
+  await clickText(client, "Phase Timeline", "[role=tab]");
+  await clickText(client, "Summary", "[role=tab]");
   await waitForText(client, "Leave feedback");
 }
 

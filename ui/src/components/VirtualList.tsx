@@ -1,4 +1,18 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import {
+  useCallback,
+  useImperativeHandle,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+  type Ref,
+} from "react";
+
+export interface VirtualListHandle {
+  // Brings the list into the window and scrolls the row to its middle.
+  scrollToIndex: (index: number) => void;
+}
 
 export interface VirtualListProps<Item> {
   items: readonly Item[];
@@ -12,6 +26,7 @@ export interface VirtualListProps<Item> {
   overscan?: number;
   label?: string;
   className?: string;
+  handleRef?: Ref<VirtualListHandle>;
 }
 
 // Offsets of every row from the heights known so far.
@@ -48,6 +63,7 @@ export function VirtualList<Item>({
   overscan = 4,
   label,
   className,
+  handleRef,
 }: VirtualListProps<Item>) {
   const viewport = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
@@ -67,6 +83,30 @@ export function VirtualList<Item>({
   const offsets = useMemo(() => rowOffsets(items.length, rowHeight, gap, heights), [items.length, rowHeight, gap, heights]);
   const first = Math.max(0, rowAt(offsets, scrollTop) - overscan);
   const last = Math.min(items.length - 1, rowAt(offsets, scrollTop + viewHeight) + overscan);
+
+  const offsetsRef = useRef(offsets);
+  useLayoutEffect(() => {
+    offsetsRef.current = offsets;
+  });
+  useImperativeHandle(
+    handleRef,
+    () => ({
+      scrollToIndex(index: number) {
+        const center = () => {
+          const node = viewport.current;
+          const rows = offsetsRef.current;
+          if (!node || index < 0 || index >= rows.length - 1) return;
+          node.scrollIntoView({ block: "nearest", behavior: "smooth" });
+          const height = rows[index + 1] - rows[index] - gap;
+          node.scrollTo({ top: Math.max(0, rows[index] - (node.clientHeight - height) / 2), behavior: "smooth" });
+        };
+        center();
+        // Rows measured on the way in move the target; aim again once they are.
+        window.setTimeout(center, 450);
+      },
+    }),
+    [gap],
+  );
 
   const shown: number[] = [];
   if (focusedIndex !== null && focusedIndex < first && focusedIndex < items.length) shown.push(focusedIndex);

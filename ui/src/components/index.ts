@@ -20,4 +20,4 @@ export { JsonBlock, jsonText, type JsonBlockProps } from "./JsonBlock";
 export { PageHeader, type PageHeaderProps } from "./PageHeader";
 export { TabPanel, Tabs, type TabItem, type TabsProps } from "./Tabs";
 export { toneClass, type ToneFamily, type ToneName } from "./tone";
-export { VirtualList, type VirtualListProps } from "./VirtualList";
+export { VirtualList, type VirtualListHandle, type VirtualListProps } from "./VirtualList";

@@ -58,6 +58,10 @@ export interface RunDetailInputs {
   // "all" or a step type.
   stepFilter: string;
   slowThreshold?: number;
+  // The records' steps as `viewSteps` gives them, when the caller keeps
+  // them already.
+  steps?: StepView[];
+  compareSteps?: StepView[];
 }
 
 export type CompareRecommendation = DivergenceRecommendation | RecommendationView;
@@ -146,8 +150,8 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
   const slowThreshold = inputs.slowThreshold ?? defaultSlowThresholdMs;
   const run = data?.run ?? null;
   const compareRun = compareData?.run ?? null;
-  const steps = viewSteps(data);
-  const compareSteps = viewSteps(compareData);
+  const steps = inputs.steps ?? viewSteps(data);
+  const compareSteps = inputs.compareSteps ?? viewSteps(compareData);
   const filteredSteps = filterSteps(steps, stepFilter);
   const filteredCompareSteps = filterSteps(compareSteps, stepFilter);
   const pairedSteps = compareRun ? pairStepsByIndex(filteredSteps, filteredCompareSteps) : [];

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { buildStepDetailItems, displayValueText, shareOfTracePercent } from "./stepDetails";
+import {
+  buildStepDetailItems,
+  displayValueText,
+  shareOfTracePercent,
+  shortDuration,
+  stepChips,
+  stepMetricTexts,
+} from "./stepDetails";
 import { normalizeStepMetrics, type LoadedStep } from "./steps";
 
 describe("displayValueText", () => {
@@ -110,5 +117,61 @@ describe("buildStepDetailItems", () => {
     { ms: 2400, trace: 2400, share: 100 },
   ])("$ms of $trace ms is $share%", ({ ms, trace, share }) => {
     expect(shareOfTracePercent(ms, trace)).toBe(share);
+  });
+});
+
+describe("shortDuration", () => {
+  it.each([
+    [999, "999 ms"],
+    [1000, "1.0s"],
+    [1250, "1.3s"],
+    [1500, "1.5s"],
+    [9999, "10.0s"],
+    [10000, "10s"],
+    [12345, "12s"],
+    [12500, "13s"],
+  ])("%d ms reads %s", (ms, text) => {
+    expect(shortDuration(ms)).toBe(text);
+  });
+});
+
+describe("step card header", () => {
+  const view = (step: LoadedStep) => normalizeStepMetrics(step);
+
+  it.each([
+    {
+      name: "an llm step with tokens and cost",
+      step: { step_type: "llm", duration_ms: 1500, token_in: 10, estimated_cost: 0.02 },
+      texts: ["1.5s", "50% trace", "10 in / 0 out", "$0.0200"],
+      chips: ["slow", "high cost"],
+    },
+    {
+      name: "a tool step with only tokens in",
+      step: { step_type: "tool", duration_ms: 300, token_in: 5 },
+      texts: ["300 ms", "10% trace", "5 in / N/A out"],
+      chips: [],
+    },
+    {
+      name: "a failed step with blank output",
+      step: { step_type: "llm", status: "FAILED", duration_ms: 5000, raw_output: "   " },
+      texts: ["5.0s", "167% trace"],
+      chips: ["no output"],
+    },
+    {
+      name: "a failed step with an object output",
+      step: { step_type: "llm", status: "failed", raw_output: { ok: false } },
+      texts: ["0 ms", "0% trace"],
+      chips: [],
+    },
+    {
+      name: "a step of exactly the threshold",
+      step: { step_type: "llm", duration_ms: 1200 },
+      texts: ["1.2s", "40% trace"],
+      chips: [],
+    },
+  ])("$name", ({ step, texts, chips }) => {
+    const v = view(step as LoadedStep);
+    expect(stepMetricTexts(v, 3000)).toEqual(texts);
+    expect(stepChips(v, 1200).map((c) => c.label)).toEqual(chips);
   });
 });

@@ -69,7 +69,7 @@ export function shareOfTracePercent(durationMs: number, traceDuration: number): 
   return traceDuration > 0 ? Math.round((durationMs / traceDuration) * 100) : 0;
 }
 
-function metadataDisplay(metadata: unknown): string | null {
+export function metadataDisplay(metadata: unknown): string | null {
   if (!metadata) return null;
   return typeof metadata === "string" ? displayValueText(metadata) : indentedJson(metadata);
 }
@@ -111,4 +111,61 @@ export function buildStepDetailItems(
       error_message: step.error_message ?? null,
     };
   });
+}
+
+// ------------------------------------------------------------ card header
+
+// Under a second in milliseconds, under ten seconds to one decimal, then
+// whole seconds; halves go up.
+export function shortDuration(ms: number): string {
+  if (ms < 1000) return `${ms} ms`;
+  if (ms < 10000) return `${(Math.floor(ms / 100 + 0.5) / 10).toFixed(1)}s`;
+  return `${Math.floor(ms / 1000 + 0.5)}s`;
+}
+
+export type StepState = "failed" | "slow" | "ok";
+
+// A failed step is never slow; slow means strictly above the threshold.
+export function stepState(step: StepView, slowThreshold: number): StepState {
+  if ((step.status ?? "").toLowerCase() === "failed") return "failed";
+  return (finiteOrNull(step.duration_ms) ?? 0) > slowThreshold ? "slow" : "ok";
+}
+
+export function stepMetricTexts(step: StepView, traceDuration: number): string[] {
+  const duration = finiteOrNull(step.duration_ms) ?? 0;
+  const texts = [shortDuration(duration), `${shareOfTracePercent(duration, traceDuration)}% trace`];
+  if (step.token_in !== null || step.token_out !== null) {
+    texts.push(`${tokenText(step, step.token_in)} in / ${tokenText(step, step.token_out)} out`);
+  }
+  if (step.estimated_cost !== null && step.estimated_cost > 0) texts.push(stepCostText(step, step.estimated_cost));
+  return texts;
+}
+
+export interface StepChip {
+  label: "slow" | "high cost" | "no output";
+  tone: "amber" | "cyan" | "red";
+}
+
+function hasOutput(value: unknown): boolean {
+  if (value === null || value === undefined) return false;
+  return typeof value !== "string" || value.trim() !== "";
+}
+
+export function stepChips(step: StepView, slowThreshold: number): StepChip[] {
+  const state = stepState(step, slowThreshold);
+  const chips: StepChip[] = [];
+  if (state === "slow") chips.push({ label: "slow", tone: "amber" });
+  if (step.estimated_cost !== null && step.estimated_cost >= 0.01) chips.push({ label: "high cost", tone: "cyan" });
+  if (state === "failed" && !hasOutput(step.raw_output)) chips.push({ label: "no output", tone: "red" });
+  return chips;
+}
+
+// Metadata counts when it is not absent, an empty text, false or 0.
+export function hasMetadata(metadata: unknown): boolean {
+  return Boolean(metadata);
+}
+
+// What "Copy Metadata" copies: a text unchanged, anything else as JSON.
+export function metadataCopyText(metadata: unknown): string {
+  return typeof metadata === "string" ? metadata : indentedJson(metadata);
 }

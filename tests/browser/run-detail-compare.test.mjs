@@ -1,0 +1,121 @@
+// Two stored runs side by side, and a run that is still "running".
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import {
+  clickText, closeSession, pageText, screenshot, startAppDriver, startBackend, waitFor, waitForText,
+} from "./harness.mjs";
+import {
+  clickContaining, isInView, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep,
+} from "./runDetailHelpers.mjs";
+
+let backend;
+let driver;
+
+before(async () => {
+  backend = await startBackend();
+  driver = await startAppDriver({ backend });
+});
+
+after(async () => {
+  driver?.stop();
+  await backend?.close();
+});
+
+describe("two runs compared", () => {
+  let client;
+  let primary;
+  let compared;
+  before(async () => {
+    client = await openOnHub(driver);
+    const shared = (extra = {}) => [
+      traceStep(1, "search", { duration_ms: 300 }),
+      traceStep(2, "llm", { duration_ms: 900 }),
+      traceStep(3, "parse", { duration_ms: 400, ...extra }),
+    ];
+    const failing = shared({ status: "failed", error_message: "Response parsing failed: invalid JSON format" });
+    failing.push(traceStep(4, "output", { duration_ms: undefined }));
+    primary = await saveRun(client, { title: "Parser regression", status: "failed", steps: failing });
+    compared = await saveRun(client, { title: "Parser baseline", status: "completed", steps: shared() });
+  });
+  after(() => closeSession(client));
+
+  it("opens on the compare summary with the divergence and the recommendation", async () => {
+    await openInWorkspace(client, primary.id, compared.id);
+    await waitForText(client, "Compare Runs");
+    const header = await textOf(client, ".run-header");
+    assert.match(header, new RegExp(`Run #${primary.id}[\\s\\S]*Comparing with Run #${compared.id}`));
+    assert.match(header, /PRIMARY RUN[\s\S]*Parser regression[\s\S]*COMPARED RUN[\s\S]*Parser baseline/);
+    assert.deepEqual(
+      await client.executeScript("return [...document.querySelectorAll('[role=tab]')].map((t) => t.innerText);", []),
+      ["Compare Summary", "Step Comparison"],
+    );
+    // The engine's comparison names the first step whose result differs.
+    await waitForText(client, "First clear difference at step", { selector: ".divergence-card" });
+    await waitForText(client, "Compare recommendation", { selector: ".compare-summary" });
+    const summary = await textOf(client, ".compare-summary");
+    assert.match(summary, /FAILED[\s\S]*COMPLETED/);
+    assert.match(summary, /MISSING STEPS\s*PRIMARY\s*1\s*COMPARED\s*1/);
+    assert.match(summary, /STATUS MISMATCHES\s*PRIMARY\s*1\s*COMPARED\s*1/);
+    assert.match(summary, /The primary run failed where the compared run succeeded on the same step type\./);
+    assert.match(summary, /Recommended actions[\s\S]*What changed[\s\S]*Instrument next/);
+    await screenshot(client, "run-detail-compare-summary");
+  });
+
+  it("lays the steps side by side, opened at the first clear difference", async () => {
+    await openTab(client, "Step Comparison");
+    await waitForText(client, "Follow both runs step by step");
+    await waitFor(client, "document.querySelector('.pair-card-focused .pair-card-head')?.getAttribute('aria-expanded') === 'true'");
+    const focused = await textOf(client, ".pair-card-focused");
+    assert.match(focused, /Step 3[\s\S]*Status mismatch[\s\S]*First clear difference/);
+    assert.match(focused, /Primary FAILED -> Compared SUCCESS/);
+    assert.match(focused, /Time delta 0 ms/);
+    assert.match(focused, /Same kind of step\s*Yes[\s\S]*Same result\s*No/);
+    assert.ok(await isInView(client, ".pair-card-focused"));
+    await screenshot(client, "run-detail-step-comparison");
+
+    // A step only one run has; its duration is missing, so no bare unit.
+    await clickContaining(client, ".pair-card-head", "Step 4");
+    await waitForText(client, "Step not present", { selector: ".pair-card[data-step-index='4']" });
+    const lone = await textOf(client, ".pair-card[data-step-index='4']");
+    assert.match(lone, /Structure change[\s\S]*Time delta -[\s\S]*Primary SUCCESS -> Compared MISSING/);
+    assert.match(lone, /DURATION\s*-\s/);
+    assert.doesNotMatch(lone, /^\s*ms$/m);
+    await screenshot(client, "run-detail-step-comparison-missing");
+
+    await clickText(client, "Back");
+    await waitForText(client, "Recent Runs");
+  });
+});
+
+describe("a running run", () => {
+  let client;
+  let run;
+  before(async () => {
+    client = await openOnHub(driver);
+    run = await saveRun(client, {
+      title: "Still running",
+      status: "running",
+      steps: [traceStep(1, "search"), traceStep(2, "llm", { status: "running" })],
+    });
+  });
+  after(() => closeSession(client));
+
+  it("reloads every two seconds until the run is no longer running", async () => {
+    await openInWorkspace(client, run.id);
+    await waitForText(client, "Status: Running");
+    await screenshot(client, "run-detail-running");
+    setStoredStatus(driver, run.id, "completed");
+    await waitForText(client, "Status: Completed", { timeoutMs: 8000 });
+    await screenshot(client, "run-detail-running-done");
+
+    // The poll that saw the run done was the last one.
+    setStoredStatus(driver, run.id, "running");
+    await new Promise((r) => setTimeout(r, 5000));
+    assert.match(await pageText(client), /Status: Completed/);
+  });
+
+  it("reloads on Refresh through the loading screen", async () => {
+    await clickText(client, "Refresh");
+    await waitForText(client, "Status: Running");
+  });
+});

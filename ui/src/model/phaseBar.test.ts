@@ -1,0 +1,95 @@
+import { describe, expect, it } from "vitest";
+import {
+  blockHoverText,
+  blockLabel,
+  blockPlacement,
+  blockTone,
+  mergePhaseSegments,
+  mergeStatus,
+  parseThresholdInput,
+  stepRowChip,
+} from "./phaseBar";
+import { normalizeStepMetrics, type LoadedStep } from "./steps";
+import { buildTimelineSegments } from "./timeline";
+
+function blocksOf(list: LoadedStep[]) {
+  return mergePhaseSegments(buildTimelineSegments(list.map(normalizeStepMetrics), 1200).segments);
+}
+
+describe("mergePhaseSegments", () => {
+  it("keeps alternating phases apart and merges neighbours of one phase", () => {
+    const alternating = blocksOf([
+      { step_index: 1, step_type: "search", duration_ms: 100 },
+      { step_index: 2, step_type: "llm", duration_ms: 100 },
+      { step_index: 3, step_type: "search", duration_ms: 100 },
+    ]);
+    expect(alternating.map(blockLabel)).toEqual(["#1 · Retrieve", "#2 · Reason", "#3 · Retrieve"]);
+
+    const merged = blocksOf([
+      { step_index: 1, step_type: "search", duration_ms: 100, status: "completed" },
+      { step_index: 2, step_type: "search", duration_ms: 300, status: "failed" },
+    ]);
+    expect(merged).toHaveLength(1);
+    expect(blockLabel(merged[0])).toBe("#1-2 · Retrieve");
+    expect(blockHoverText(merged[0])).toBe("Steps 1-2 | Phase: Retrieve | 0 ms -> 400 ms");
+    expect(merged[0]).toMatchObject({ status: "failed", durationMs: 400, percentWidth: 100 });
+  });
+
+  it.each([
+    { duration: 500, width: 100 },
+    { duration: 0, width: 6 },
+  ])("a single step of $duration ms is $width% wide", ({ duration, width }) => {
+    const [block] = blocksOf([{ step_index: 1, duration_ms: duration }]);
+    expect(blockPlacement(block)).toEqual({ left: 0, width });
+    expect(blockHoverText(block)).toBe(`Step 1 | Phase: Other | 0 ms -> ${duration} ms`);
+  });
+
+  it("clamps a late block inside the bar", () => {
+    expect(
+      blockPlacement({ percentStart: 99, percentWidth: 6 } as Parameters<typeof blockPlacement>[0]),
+    ).toEqual({ left: 96, width: 4 });
+    expect(
+      blockPlacement({ percentStart: Number.NaN, percentWidth: Infinity } as Parameters<typeof blockPlacement>[0]),
+    ).toEqual({ left: 0, width: 0 });
+  });
+
+  it("tones a block at exactly the threshold amber", () => {
+    const [block] = blocksOf([{ step_index: 1, duration_ms: 1200, status: "completed" }]);
+    expect(blockTone(block, 1200)).toBe("amber");
+    expect(stepRowChip("completed", 1200, 1200)).toBe("SUCCESS");
+  });
+});
+
+describe("mergeStatus", () => {
+  it.each([
+    ["completed", "FAILED", "failed"],
+    ["running", "completed", "running"],
+    ["Completed", "x", "completed"],
+    ["", "odd", "odd"],
+    ["weird", "odd", "weird"],
+  ])("%s and %s give %s", (a, b, merged) => {
+    expect(mergeStatus(a, b)).toBe(merged);
+  });
+});
+
+describe("parseThresholdInput", () => {
+  it.each([
+    ["1500", 1500],
+    ["", 0],
+    ["-5", -5],
+    ["abc", null],
+    ["12x", null],
+  ])("%j reads %j", (text, value) => {
+    expect(parseThresholdInput(text)).toBe(value);
+  });
+});
+
+describe("stepRowChip", () => {
+  it.each([
+    ["FAILED", 0, "FAILED"],
+    ["completed", 1201, "SLOW"],
+    ["completed", 5, "SUCCESS"],
+  ])("%s step of %d ms reads %s", (status, ms, chip) => {
+    expect(stepRowChip(status, ms, 1200)).toBe(chip);
+  });
+});

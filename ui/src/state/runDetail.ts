@@ -1,0 +1,119 @@
+// The run-detail view's records and diagnoses: loading, polling while a run
+// is "running", a fresh `analyze_run` (and `analyze_compare`) after every
+// load with only the newest reply kept, and the derived models, computed
+// once per change of what they depend on.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { analyzeCompare, analyzeRun } from "../api/analysis";
+import { getRunDetail } from "../api/runs";
+import { buildAnalyzeRequest, buildCompareRequest } from "../model/analysis";
+import {
+  deriveRunDetailState,
+  viewSteps,
+  type RunDetailRecord,
+  type RunDetailState,
+} from "../model/runDetailState";
+import { toRunDetailView } from "../model/runView";
+import { defaultSlowThresholdMs } from "../model/steps";
+import type { RunComparison, RunDiagnosis } from "../model/types";
+import {
+  initialSnapshot,
+  LatestOnly,
+  RunDetailLoader,
+  type LoaderDeps,
+  type LoaderSnapshot,
+} from "./runDetailLoader";
+
+export interface RunDetailInputs {
+  runId: number | null;
+  compareRunId: number | null;
+  sampleData: RunDetailRecord | null;
+}
+
+export interface RunDetailHandle extends LoaderSnapshot {
+  state: RunDetailState;
+  refresh: () => void;
+}
+
+async function loadRecord(runId: number | string): Promise<RunDetailRecord> {
+  return toRunDetailView(await getRunDetail(runId as number));
+}
+
+const loaderDeps: LoaderDeps = {
+  loadRecord,
+  setInterval: (callback, ms) => window.setInterval(callback, ms),
+  clearInterval: (handle) => window.clearInterval(handle as number),
+  logError: (message, error) => console.error(message, error),
+};
+
+// The view is mounted afresh for every opening, so its inputs never change
+// while it is open.
+function useLoader({ runId, compareRunId, sampleData }: RunDetailInputs) {
+  const [snapshot, setSnapshot] = useState(() => initialSnapshot({ runId, compareRunId, sampleData }));
+  const loader = useRef<RunDetailLoader | null>(null);
+  useEffect(() => {
+    const current = new RunDetailLoader({ runId, compareRunId, sampleData }, loaderDeps);
+    loader.current = current;
+    current.subscribe(setSnapshot);
+    void current.open();
+    return () => current.close();
+  }, [runId, compareRunId, sampleData]);
+  const refresh = useCallback(() => void loader.current?.refresh(), []);
+  return { snapshot, refresh };
+}
+
+// The reply of the newest `request`, started whenever `request` changes;
+// null when there is nothing to ask (or the call failed).
+function useNewestReply<T>(request: (() => Promise<T>) | null): T | null {
+  const [reply, setReply] = useState<T | null>(null);
+  const latest = useRef(new LatestOnly<T>());
+  useEffect(() => {
+    const runner = latest.current;
+    runner.start(request, setReply);
+    return () => runner.cancel();
+  }, [request]);
+  return reply;
+}
+
+// Every opening mounts the view afresh, so the inputs are read once.
+export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDetailHandle {
+  const { snapshot, refresh } = useLoader(inputs);
+  const { data, compareData } = snapshot;
+
+  const steps = useMemo(() => viewSteps(data), [data]);
+  const compareSteps = useMemo(() => viewSteps(compareData), [compareData]);
+  const run = data?.run ?? null;
+  const compareRun = compareData?.run ?? null;
+
+  const diagnose = useMemo(
+    () =>
+      run && steps.length > 0
+        ? () => analyzeRun(buildAnalyzeRequest(run, steps, defaultSlowThresholdMs))
+        : null,
+    [run, steps],
+  );
+  const compare = useMemo(
+    () =>
+      run && compareRun && steps.length > 0 && compareSteps.length > 0
+        ? () => analyzeCompare(buildCompareRequest(run, steps, compareRun, compareSteps))
+        : null,
+    [run, steps, compareRun, compareSteps],
+  );
+  const analysis = useNewestReply<RunDiagnosis>(diagnose);
+  const compareAnalysis = useNewestReply<RunComparison>(compare);
+
+  const state = useMemo(
+    () =>
+      deriveRunDetailState({
+        data,
+        compareData,
+        analysis,
+        compareAnalysis,
+        stepFilter,
+        steps,
+        compareSteps,
+      }),
+    [data, compareData, analysis, compareAnalysis, stepFilter, steps, compareSteps],
+  );
+  return { ...snapshot, state, refresh };
+}
