@@ -15,6 +15,23 @@ import { largeRunTitle, saveLargeRun, tabReady, timeTabSwitch, watchFirstPaint }
 import { openOnHub, openRecentRun } from "../../tests/browser/runDetailHelpers.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
+
+// Polls a page expression, riding out the stretches in which the window
+// does not answer the driver (the native side loading or diagnosing the
+// run holds the window's main loop).
+async function settle(client, expression, timeoutMs = 300_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      const value = await client.executeScript(`return ${expression};`, []);
+      if (value) return value;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -38,11 +55,12 @@ try {
         `[...document.querySelectorAll('.hub-tile')].find((t) => t.innerText.includes(${JSON.stringify(largeRunTitle)})).click();`,
         [],
       );
-      const timing = await waitFor(client, "window.__runDetailTiming.paintAt ? window.__runDetailTiming : null", 120_000);
+      const timing = await settle(client, "window.__runDetailTiming.paintAt ? window.__runDetailTiming : null");
       figures.firstPaintMs.push(timing.paintAt - timing.replyAt);
       figures.clickToPaintMs.push(timing.paintAt - clickedAt);
-      // Let the diagnosis of the run settle, as a user reading the summary would.
-      await new Promise((r) => setTimeout(r, 1500));
+      // Let the diagnosis of the run arrive, as a user reading the summary would.
+      await settle(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
+      await new Promise((r) => setTimeout(r, 1000));
       for (const [label, ready] of tabReady) figures.tabs[label].push(await timeTabSwitch(client, label, ready));
     } finally {
       await closeSession(client);

@@ -7,6 +7,7 @@ import { dirname, join } from "node:path";
 import { artifactsDir } from "./harness.mjs";
 
 export const largeRunTitle = "Five thousand steps";
+const replyMark = "quorvel:get_run_detail-reply";
 const types = ["search", "llm", "tool_call", "parse", "output"];
 
 export function largeRunRequest() {
@@ -67,29 +68,21 @@ export function saveLargeRun(dataHome) {
   }
 }
 
-// Times, in the page, from the `get_run_detail` reply reaching the page to
-// the first frame painted with the detail view. Install before opening.
+// Times, in the page, from the `get_run_detail` reply reaching the page
+// (the view's User Timing mark) to the first frame painted with the detail
+// view. Install before opening the run.
 export async function watchFirstPaint(client) {
   await client.executeScript(
-    `const shell = window.__quorvelShell;
-     const invoke = shell.invoke.bind(shell);
-     window.__runDetailTiming = {};
-     shell.invoke = (command, args, options) => {
-       const reply = invoke(command, args, options);
-       if (command !== 'get_run_detail') return reply;
-       return reply.then((value) => {
-         const timing = window.__runDetailTiming;
-         timing.replyAt = performance.now();
-         const painted = () => requestAnimationFrame(() => setTimeout(() => { timing.paintAt = performance.now(); }, 0));
-         const seen = () => document.querySelector('.run-detail .run-tabs');
-         if (seen()) painted();
-         else {
-           const observer = new MutationObserver(() => { if (seen()) { observer.disconnect(); painted(); } });
-           observer.observe(document.body, { childList: true, subtree: true });
-         }
-         return value;
-       });
-     };`,
+    `performance.clearMarks(${JSON.stringify(replyMark)});
+     const timing = (window.__runDetailTiming = {});
+     const painted = () => requestAnimationFrame(() => setTimeout(() => {
+       timing.paintAt = performance.now();
+       timing.replyAt = performance.getEntriesByName(${JSON.stringify(replyMark)}).at(-1)?.startTime ?? null;
+     }, 0));
+     const observer = new MutationObserver(() => {
+       if (document.querySelector('.run-detail .run-tabs')) { observer.disconnect(); painted(); }
+     });
+     observer.observe(document.body, { childList: true, subtree: true });`,
     [],
   );
 }

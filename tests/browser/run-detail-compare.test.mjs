@@ -5,7 +5,7 @@ import {
   clickText, closeSession, pageText, screenshot, startAppDriver, startBackend, waitFor, waitForText,
 } from "./harness.mjs";
 import {
-  clickContaining, isInView, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep,
+  clickContaining, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
 let backend;
@@ -49,13 +49,16 @@ describe("two runs compared", () => {
       await client.executeScript("return [...document.querySelectorAll('[role=tab]')].map((t) => t.innerText);", []),
       ["Compare Summary", "Step Comparison"],
     );
-    // The engine's comparison names the first step whose result differs.
-    await waitForText(client, "First clear difference at step", { selector: ".divergence-card" });
+    // The engine's comparison names where the runs diverge (its own count
+    // of aligned steps, from 0).
+    await waitForText(client, "First clear difference at step 2", { selector: ".divergence-card" });
     await waitForText(client, "Compare recommendation", { selector: ".compare-summary" });
     const summary = await textOf(client, ".compare-summary");
     assert.match(summary, /FAILED[\s\S]*COMPLETED/);
-    assert.match(summary, /MISSING STEPS\s*PRIMARY\s*1\s*COMPARED\s*1/);
-    assert.match(summary, /STATUS MISMATCHES\s*PRIMARY\s*1\s*COMPARED\s*1/);
+    assert.match(summary, /TRACE DURATION\s*Primary\s*1600 ms\s*Compared\s*1600 ms/);
+    assert.match(summary, /MISSING STEPS\s*Primary\s*1\s*Compared\s*1/);
+    assert.match(summary, /TYPE MISMATCHES\s*Primary\s*0\s*Compared\s*0/);
+    assert.match(summary, /STATUS MISMATCHES\s*Primary\s*1\s*Compared\s*1/);
     assert.match(summary, /The primary run failed where the compared run succeeded on the same step type\./);
     assert.match(summary, /Recommended actions[\s\S]*What changed[\s\S]*Instrument next/);
     await screenshot(client, "run-detail-compare-summary");
@@ -65,13 +68,21 @@ describe("two runs compared", () => {
     await openTab(client, "Step Comparison");
     await waitForText(client, "Follow both runs step by step");
     await waitFor(client, "document.querySelector('.pair-card-focused .pair-card-head')?.getAttribute('aria-expanded') === 'true'");
+    // The pair the engine named is opened and marked, even where it matches.
     const focused = await textOf(client, ".pair-card-focused");
-    assert.match(focused, /Step 3[\s\S]*Status mismatch[\s\S]*First clear difference/);
-    assert.match(focused, /Primary FAILED -> Compared SUCCESS/);
-    assert.match(focused, /Time delta 0 ms/);
-    assert.match(focused, /Same kind of step\s*Yes[\s\S]*Same result\s*No/);
-    assert.ok(await isInView(client, ".pair-card-focused"));
+    assert.match(focused, /^\s*Step 2\s*Matched\s*First clear difference\s*Time delta 0 ms/);
+    assert.match(await textOf(client, ".step-comparison"), /Difference: Outcome divergence: .* at step 2/);
+    await waitUntilInView(client, ".pair-card-focused");
     await screenshot(client, "run-detail-step-comparison");
+
+    await clickContaining(client, ".pair-card-head", "Step 3");
+    await waitForText(client, "Same result", { selector: ".pair-card[data-step-index='3']" });
+    const mismatch = await textOf(client, ".pair-card[data-step-index='3']");
+    assert.match(mismatch, /Status mismatch[\s\S]*Primary FAILED -> Compared SUCCESS/);
+    assert.match(mismatch, /Error: Response parsing failed: invalid JSON format/);
+    assert.match(mismatch, /Same kind of step\s*Yes\s*Same result\s*No/);
+    await client.executeScript("document.querySelector(\".pair-card[data-step-index='3']\").scrollIntoView();", []);
+    await screenshot(client, "run-detail-step-comparison-mismatch");
 
     // A step only one run has; its duration is missing, so no bare unit.
     await clickContaining(client, ".pair-card-head", "Step 4");

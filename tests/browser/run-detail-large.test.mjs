@@ -7,7 +7,7 @@ import {
   closeSession, makeDataHome, screenshot, startAppDriver, startBackend, waitFor, waitForText,
 } from "./harness.mjs";
 import { largeRunTitle, saveLargeRun, tabReady, timeTabSwitch } from "./largeRun.mjs";
-import { openOnHub, openRecentRun, textOf } from "./runDetailHelpers.mjs";
+import { openOnHub, openRecentRun, openTab, textOf } from "./runDetailHelpers.mjs";
 
 let backend;
 let driver;
@@ -49,6 +49,7 @@ describe("a run of 5,000 steps", () => {
   });
 
   it("reaches the last step of the list", async () => {
+    await openTab(client, "Step Details");
     await client.executeScript(
       "const list = document.querySelector('.step-details .virtual-list'); list.scrollTop = list.scrollHeight;",
       [],

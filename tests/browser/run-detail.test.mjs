@@ -8,7 +8,7 @@ import {
   waitFor, waitForText,
 } from "./harness.mjs";
 import {
-  clickContaining, isInView, openInWorkspace, openOnHub, openRecentRun, openTab, saveRun, textOf, traceStep,
+  clickContaining, openInWorkspace, openOnHub, openRecentRun, openTab, saveRun, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
 let backend;
@@ -98,7 +98,7 @@ describe("a sample run", () => {
       "Phase Timeline",
     );
     await waitFor(client, "document.querySelector('.timeline-step-focused')?.dataset.stepIndex === '2'");
-    assert.ok(await isInView(client, ".timeline-step-focused"));
+    await waitUntilInView(client, ".timeline-step-focused");
     assert.match(await textOf(client, ".phase-bar"), /#1 · Retrieve[\s\S]*#2 · Tool[\s\S]*#3 · Reason/);
     await screenshot(client, "run-detail-sample-timeline-focus");
 
@@ -165,6 +165,7 @@ describe("a stored run", () => {
 
     await openTab(client, "Reasoning Graph");
     await waitForText(client, "Decision and evidence flow");
+    await client.executeScript("document.querySelector('.graph-scroller').scrollIntoView({ block: 'end' });", []);
     await screenshot(client, "run-detail-reasoning");
 
     await openTab(client, "Step Details");
@@ -197,14 +198,14 @@ describe("a stored run", () => {
     await clickGraphNode(client, 41);
     await waitForText(client, "Tool timeout while calling the weather API", { selector: ".inspector" });
     assert.match(await textOf(client, ".inspector"), /Timeout signal/);
-    await screenshot(client, "run-detail-reasoning-node");
+    await client.executeScript("document.querySelector('.inspector').scrollIntoView({ block: 'end' });", []);
+    await screenshot(client, "run-detail-reasoning-inspector");
 
     await clickText(client, "Open in Step Details", "button");
     await waitForText(client, "Focused step: #41");
     await waitFor(client, "document.querySelector('.step-row-focused')?.dataset.stepIndex === '41'");
     await waitFor(client, "document.querySelector('.step-row-focused .step-card-head')?.getAttribute('aria-expanded') === 'true'");
-    await new Promise((r) => setTimeout(r, 600));
-    assert.ok(await isInView(client, ".step-row-focused .step-card-head"));
+    await waitUntilInView(client, ".step-row-focused .step-card-head");
     assert.match(await textOf(client, ".step-row-focused"), /no output[\s\S]*FAILED/i);
     await screenshot(client, "run-detail-steps-focused");
 

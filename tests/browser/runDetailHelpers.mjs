@@ -123,5 +123,16 @@ export async function clickContaining(client, selector, text) {
     client,
     `[...document.querySelectorAll(${JSON.stringify(selector)})].find((n) => n.innerText.includes(${JSON.stringify(text)})) ?? null`,
   );
+  // Rows of the long lists sit in their own scrolling boxes, under the
+  // sticky tab strip: bring the element to the middle first.
+  await client.executeScript("arguments[0].scrollIntoView({ block: 'center' });", [element]);
   await client.elementClick(Object.values(element)[0]);
+}
+
+export async function waitUntilInView(client, selector, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!(await isInView(client, selector))) {
+    if (Date.now() > deadline) throw new Error(`${selector} never came into view`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }

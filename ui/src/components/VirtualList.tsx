@@ -92,17 +92,17 @@ export function VirtualList<Item>({
     handleRef,
     () => ({
       scrollToIndex(index: number) {
-        const center = () => {
-          const node = viewport.current;
-          const rows = offsetsRef.current;
-          if (!node || index < 0 || index >= rows.length - 1) return;
-          node.scrollIntoView({ block: "nearest", behavior: "smooth" });
-          const height = rows[index + 1] - rows[index] - gap;
-          node.scrollTo({ top: Math.max(0, rows[index] - (node.clientHeight - height) / 2), behavior: "smooth" });
-        };
-        center();
-        // Rows measured on the way in move the target; aim again once they are.
-        window.setTimeout(center, 450);
+        const node = viewport.current;
+        const rows = offsetsRef.current;
+        if (!node || index < 0 || index >= rows.length - 1) return;
+        const height = rows[index + 1] - rows[index] - gap;
+        node.scrollTo({ top: Math.max(0, rows[index] - (node.clientHeight - height) / 2), behavior: "smooth" });
+        // Once the row is drawn (and the rows on the way measured), centre
+        // it in the list and in the window.
+        window.setTimeout(() => {
+          const row = viewport.current?.querySelector(`[data-index="${index}"]`);
+          row?.scrollIntoView({ block: "center", behavior: "smooth" });
+        }, 450);
       },
     }),
     [gap],

@@ -8,6 +8,7 @@ import {
   mergeStatus,
   parseThresholdInput,
   stepRowChip,
+  visibleBlocks,
 } from "./phaseBar";
 import { normalizeStepMetrics, type LoadedStep } from "./steps";
 import { buildTimelineSegments } from "./timeline";
@@ -91,5 +92,32 @@ describe("stepRowChip", () => {
     ["completed", 5, "SUCCESS"],
   ])("%s step of %d ms reads %s", (status, ms, chip) => {
     expect(stepRowChip(status, ms, 1200)).toBe(chip);
+  });
+});
+
+describe("visibleBlocks", () => {
+  const block = (left: number, width: number) =>
+    ({ percentStart: left, percentWidth: width }) as Parameters<typeof blockPlacement>[0];
+
+  it.each([
+    { name: "apart", blocks: [block(0, 10), block(20, 10)], shown: [0, 1] },
+    { name: "covered by the next", blocks: [block(0, 6), block(0.01, 6)], shown: [1] },
+    { name: "reaching past the later ones", blocks: [block(0, 50), block(0.01, 6)], shown: [0, 1] },
+    { name: "covered by a chain", blocks: [block(0, 8), block(0.01, 6), block(5, 6)], shown: [1, 2] },
+    { name: "behind a gap", blocks: [block(0, 30), block(0.01, 6), block(20, 10)], shown: [0, 1, 2] },
+  ])("$name", ({ blocks, shown }) => {
+    const drawn = visibleBlocks(blocks);
+    expect(drawn.map((d) => blocks.indexOf(d.block))).toEqual(shown);
+  });
+
+  it("draws a few dozen of 5,000 alternating steps", () => {
+    const steps = Array.from({ length: 5000 }, (_, i) => ({
+      step_index: i,
+      step_type: i % 2 ? "search" : "llm",
+      duration_ms: 10,
+    }));
+    const shown = visibleBlocks(blocksOf(steps));
+    expect(shown.length).toBeLessThan(100);
+    expect(shown[shown.length - 1].block.firstStepIndex).toBe(4999);
   });
 });

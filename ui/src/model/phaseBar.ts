@@ -112,3 +112,30 @@ export function stepRowChip(status: string | null | undefined, durationMs: numbe
   if ((status ?? "").toLowerCase() === "failed") return "FAILED";
   return durationMs > threshold ? "SLOW" : "SUCCESS";
 }
+
+export interface PlacedBlock {
+  block: PhaseBlock;
+  left: number;
+  width: number;
+}
+
+// The blocks that show at all, placed. Later blocks are drawn over earlier
+// ones, so a block whose every part but a sliver narrower than
+// `minVisiblePercent` lies under the blocks after it is left out: a run of
+// thousands of alternating steps would otherwise draw thousands of blocks
+// on a few hundred pixels.
+export function visibleBlocks(blocks: readonly PhaseBlock[], minVisiblePercent = 0.05): PlacedBlock[] {
+  const placed = blocks.map((block) => ({ block, ...blockPlacement(block) }));
+  const shown: PlacedBlock[] = [];
+  // Right end of the unbroken stretch the blocks from the next one on cover.
+  let coveredTo = -Infinity;
+  for (let i = placed.length - 1; i >= 0; i--) {
+    const { left, width } = placed[i];
+    const right = left + width;
+    const next = placed[i + 1];
+    const hidden = next !== undefined && next.left - left < minVisiblePercent && right <= coveredTo + minVisiblePercent;
+    if (!hidden) shown.push(placed[i]);
+    coveredTo = next !== undefined && next.left <= right ? Math.max(right, coveredTo) : right;
+  }
+  return shown.reverse();
+}

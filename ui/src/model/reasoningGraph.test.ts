@@ -4,6 +4,7 @@ import {
   buildReasoningGraph,
   edgePath,
   initialSelection,
+  keywordText,
   nodeSubtitle,
   visibleRange,
   wrapLines,
@@ -189,5 +190,35 @@ describe("visibleRange", () => {
     { left: 0, right: 1e9, first: 0, last: 4999 },
   ])("a window from $left shows $first to $last", ({ left, right, first, last }) => {
     expect(visibleRange(5000, left, right)).toEqual({ first, last });
+  });
+});
+
+describe("keyword search over raw values", () => {
+  // The rule as written: signals read off the lower-cased joined text.
+  const reference: ReadonlyArray<readonly [string, RegExp]> = [
+    ["Fallback / retry behavior", /retry|fallback/],
+    ["Evidence gap or empty retrieval", /empty result|no results|not found/],
+    ["Timeout signal", /timeout|timed out/],
+    ["Potential unsupported reasoning", /assum|guess|unsupported|hallucin|confident/],
+  ];
+  function expected(step: StepView): string[] {
+    const text = keywordText(step);
+    const signals = reference.filter(([, p]) => p.test(text)).map(([s]) => s);
+    if (/error|exception|failed/.test(text) && !signals.includes("Timeout signal")) signals.push("Failure or exception signal");
+    return signals;
+  }
+
+  it.each([
+    { name: "a keyword across the blank between two parts", step: { summary: "request timed", error_message: "out at the gateway" } },
+    { name: "a keyword in an object key", step: { metadata: { timeout_ms: 5000 } } },
+    { name: "letters an escape adds", step: { raw_output: { a: "\timeout" } } },
+    { name: "capital letters", step: { raw_input: ["NO RESULTS", { X: "Hallucinated" }] } },
+    { name: "a keyword split between two values", step: { raw_output: { a: "empty", b: "result" } } },
+    { name: "a number and a boolean", step: { raw_output: 404, raw_input: false, summary: "guess" } },
+    { name: "nothing at all", step: { summary: "", raw_output: null } },
+  ])("finds what the text rule finds: $name", ({ step }) => {
+    const view = normalizeStepMetrics(step as LoadedStep);
+    const graph = buildReasoningGraph([view], null, [], "success");
+    expect(graph.nodes[0].signals).toEqual(expected(view));
   });
 });

@@ -4,6 +4,7 @@
 
 import type { RootCauseView } from "./analysis";
 import type { RunOutcome, SecondaryIssueView } from "./outcome";
+import { jsonTextPrefix, searchPieces, wordsFound } from "./keywordScan";
 import {
   classifyStepPhase,
   normalizeStepType,
@@ -61,19 +62,23 @@ export interface ReasoningGraph {
   nodeById: ReadonlyMap<string, GraphNode>;
 }
 
-const warningPattern =
-  /retry|fallback|assum|unsupported|empty result|no results|timeout|slow|warning|degraded|hallucin|guess|confident/;
+// Keyword lists, each matched anywhere in a step's lower-cased texts.
+const warningWords = [
+  "retry", "fallback", "assum", "unsupported", "empty result", "no results", "timeout", "slow", "warning",
+  "degraded", "hallucin", "guess", "confident",
+];
 const loopPattern = /retry|again|repeat|loop/;
 
 // Signals read from a step's keyword text, in the order they are listed.
-const keywordSignals: ReadonlyArray<readonly [string, RegExp]> = [
-  ["Fallback / retry behavior", /retry|fallback/],
-  ["Evidence gap or empty retrieval", /empty result|no results|not found/],
-  ["Timeout signal", /timeout|timed out/],
-  ["Potential unsupported reasoning", /assum|guess|unsupported|hallucin|confident/],
+const keywordSignals: ReadonlyArray<readonly [string, readonly string[]]> = [
+  ["Fallback / retry behavior", ["retry", "fallback"]],
+  ["Evidence gap or empty retrieval", ["empty result", "no results", "not found"]],
+  ["Timeout signal", ["timeout", "timed out"]],
+  ["Potential unsupported reasoning", ["assum", "guess", "unsupported", "hallucin", "confident"]],
 ];
 const failureSignal = "Failure or exception signal";
-const failurePattern = /error|exception|failed/;
+const failureWords = ["error", "exception", "failed"];
+const allKeywords = [...new Set([...warningWords, ...keywordSignals.flatMap(([, words]) => words), ...failureWords])];
 
 export const edgeColors: Readonly<Record<EdgeTone, string>> = {
   danger: "#ef4444",
@@ -106,26 +111,53 @@ export function evidenceText(value: unknown): string {
   }
 }
 
-function nonEmpty(value: unknown): string | null {
-  const text = valueText(value);
-  return text === "" ? null : text;
+
+// The parts of a step's keyword text, in order: its summary, error message,
+// raw output and raw input when not empty, then its metadata (an empty
+// object when absent). The text itself is these joined by blanks, raw
+// values that are not texts written as compact JSON, lower-cased.
+function keywordParts(step: StepView): unknown[] {
+  const parts: unknown[] = [step.summary, step.error_message, step.raw_output, step.raw_input].filter(
+    (part) => part !== null && part !== undefined && part !== "",
+  );
+  parts.push(step.metadata ?? {});
+  return parts;
 }
 
 export function keywordText(step: StepView): string {
-  const parts = [step.summary, step.error_message, step.raw_output, step.raw_input]
-    .map(nonEmpty)
-    .filter((part): part is string => part !== null);
-  parts.push(valueText(step.metadata ?? {}));
-  return parts.join(" ").toLowerCase();
+  return keywordParts(step).map(valueText).join(" ").toLowerCase();
+}
+
+// What a step's keyword text says, found once per step record.
+interface KeywordFacts {
+  warning: boolean;
+  signals: string[];
+}
+
+const keywordFactsCache = new WeakMap<StepView, KeywordFacts>();
+
+function keywordFacts(step: StepView): KeywordFacts {
+  const cached = keywordFactsCache.get(step);
+  if (cached) return cached;
+  const found = wordsFound(searchPieces(keywordParts(step)), allKeywords);
+  const any = (words: readonly string[]) => words.some((word) => found.has(word));
+  const signals = keywordSignals.filter(([, words]) => any(words)).map(([signal]) => signal);
+  if (any(failureWords) && !signals.includes("Timeout signal")) signals.push(failureSignal);
+  const facts = { warning: any(warningWords), signals };
+  keywordFactsCache.set(step, facts);
+  return facts;
 }
 
 const subtitleLimit = 96;
 
 export function nodeSubtitle(step: StepView): string {
-  const first = [step.summary, step.error_message, step.raw_output, step.raw_input]
-    .map(nonEmpty)
-    .find((part) => part !== null);
-  const text = (first ?? "").replace(/\s+/g, " ").trim();
+  const first = [step.summary, step.error_message, step.raw_output, step.raw_input].find(
+    (part) => part !== null && part !== undefined && part !== "",
+  );
+  // Only the start of a long raw value can show; whitespace runs shrink to
+  // one blank, so a few hundred characters of its JSON text are plenty.
+  const raw = typeof first === "string" || first === undefined ? (first ?? "") : jsonTextPrefix(first, 4 * subtitleLimit);
+  const text = raw.replace(/\s+/g, " ").trim();
   if (text === "") return "No summary available.";
   const chars = Array.from(text);
   return chars.length <= subtitleLimit ? text : `${chars.slice(0, subtitleLimit - 3).join("")}…`;
@@ -140,27 +172,32 @@ function statusWord(step: StepView): string {
   return (step.status ?? "").trim().toLowerCase();
 }
 
-function nodeTone(step: StepView, isRootCause: boolean, keywords: string, outcome: RunOutcome): NodeTone {
+function nodeTone(step: StepView, isRootCause: boolean, facts: KeywordFacts, outcome: RunOutcome): NodeTone {
   const status = statusWord(step);
   if (isRootCause || status === "failed" || status === "error") return "danger";
-  if (warningPattern.test(keywords)) return "warning";
+  if (facts.warning) return "warning";
   if (status === "completed" || status === "success") return outcome === "success" ? "success" : "default";
   return "muted";
 }
 
-function nodeSignals(isRootCause: boolean, isSecondary: boolean, keywords: string): string[] {
+function nodeSignals(isRootCause: boolean, isSecondary: boolean, facts: KeywordFacts): string[] {
   const signals: string[] = [];
   if (isRootCause) signals.push("Primary root-cause path");
   if (isSecondary) signals.push("Tagged by secondary issue analysis");
-  for (const [signal, pattern] of keywordSignals) {
-    if (pattern.test(keywords)) signals.push(signal);
-  }
-  if (failurePattern.test(keywords) && !signals.includes("Timeout signal")) signals.push(failureSignal);
-  return signals;
+  return [...signals, ...facts.signals];
 }
 
+// A step's summary, a blank and its raw output, lower-cased; written out
+// only for neighbours of one kind, and once per step record.
+const loopTextCache = new WeakMap<StepView, string>();
+
 function loopText(step: StepView): string {
-  return `${valueText(step.summary)} ${valueText(step.raw_output)}`.toLowerCase();
+  let text = loopTextCache.get(step);
+  if (text === undefined) {
+    text = `${valueText(step.summary)} ${valueText(step.raw_output)}`.toLowerCase();
+    loopTextCache.set(step, text);
+  }
+  return text;
 }
 
 function edgeBetween(a: GraphNode, b: GraphNode): GraphEdge {
@@ -219,7 +256,7 @@ export function buildReasoningGraph(
     const index = stepIndexNumber(step.step_index);
     const isRootCause = rootIndex !== null && step.step_index === rootIndex;
     const isSecondaryIssue = typeof step.step_index === "number" && secondaryIndexes.has(index);
-    const keywords = keywordText(step);
+    const facts = keywordFacts(step);
     const badges = [phase, step.status ? step.status : "unknown"];
     if (typeof step.duration_ms === "number") badges.push(roundedMs(step.duration_ms));
     return {
@@ -232,9 +269,9 @@ export function buildReasoningGraph(
       phase,
       title: `${step.step_index ?? ""}. ${stepDisplayLabel(step)}`,
       subtitle: nodeSubtitle(step),
-      tone: nodeTone(step, isRootCause, keywords, outcome),
+      tone: nodeTone(step, isRootCause, facts, outcome),
       badges,
-      signals: nodeSignals(isRootCause, isSecondaryIssue, keywords),
+      signals: nodeSignals(isRootCause, isSecondaryIssue, facts),
       isRootCause,
       isSecondaryIssue,
     };

@@ -35,8 +35,14 @@ export interface RunDetailHandle extends LoaderSnapshot {
   refresh: () => void;
 }
 
+// A User Timing mark set when a run's records reach the page; the page
+// benchmark times the first paint of the view from it.
+export const runDetailReplyMark = "quorvel:get_run_detail-reply";
+
 async function loadRecord(runId: number | string): Promise<RunDetailRecord> {
-  return toRunDetailView(await getRunDetail(runId as number));
+  const reply = await getRunDetail(runId as number);
+  performance.mark(runDetailReplyMark);
+  return toRunDetailView(reply);
 }
 
 const loaderDeps: LoaderDeps = {
@@ -69,8 +75,21 @@ function useNewestReply<T>(request: (() => Promise<T>) | null): T | null {
   const latest = useRef(new LatestOnly<T>());
   useEffect(() => {
     const runner = latest.current;
-    runner.start(request, setReply);
-    return () => runner.cancel();
+    if (request === null) {
+      runner.start(null, setReply);
+      return () => runner.cancel();
+    }
+    // Asked once the new records are on screen: writing out a large run's
+    // request holds the page for a moment.
+    let timer = 0;
+    const frame = window.requestAnimationFrame(() => {
+      timer = window.setTimeout(() => runner.start(request, setReply), 0);
+    });
+    return () => {
+      window.cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+      runner.cancel();
+    };
   }, [request]);
   return reply;
 }

@@ -3,13 +3,13 @@ import { Button, Chip, VirtualList, toneClass, type VirtualListHandle } from "..
 import {
   blockHoverText,
   blockLabel,
-  blockPlacement,
   blockTone,
   countText,
   durationText,
   mergePhaseSegments,
   parseThresholdInput,
   stepRowChip,
+  visibleBlocks,
 } from "../../../model/phaseBar";
 import {
   defaultSlowThresholdMs,
@@ -61,7 +61,7 @@ export function PhaseTimelineTab({ steps, focusStepIndex, clearFocusStepIndex }:
 
   const segments = useMemo(() => buildTimelineSegments(steps, threshold), [steps, threshold]);
   const timeline = useMemo(() => buildPhaseTimeline(steps, threshold), [steps, threshold]);
-  const blocks = useMemo(() => mergePhaseSegments(segments.segments), [segments]);
+  const blocks = useMemo(() => visibleBlocks(mergePhaseSegments(segments.segments)), [segments]);
   const rows = useMemo(() => {
     // The segments follow the steps sorted by index, one to one.
     const sorted = sortStepsByIndex<StepView>(steps);
@@ -134,8 +134,7 @@ export function PhaseTimelineTab({ steps, focusStepIndex, clearFocusStepIndex }:
       <section className="stack-tight">
         <span className="caption">Phase timeline</span>
         <div className="phase-bar" role="img" aria-label="Phase timeline">
-          {blocks.map((block, i) => {
-            const { left, width } = blockPlacement(block);
+          {blocks.map(({ block, left, width }, i) => {
             return (
               <div
                 key={i}
