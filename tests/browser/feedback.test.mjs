@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  anonKey, closeSession, fillField, invoke, openApp, screenshot, startAppDriver, startBackend, waitFor,
+  anonKey, closeSession, fillField, invoke, openApp, screenshot, setWindowSize, startAppDriver, startBackend, waitFor,
   waitForText,
 } from "./harness.mjs";
 import { freshSummary, openStoredRun, press, saveFailingRun } from "./ratingAndExport.mjs";
@@ -150,6 +150,10 @@ describe("rating a stored run", () => {
 
     await fillField(client, "First name", " Ana ");
     await screenshot(client, "feedback-review-form");
+    await setWindowSize(client, 1280, 900);
+    await client.executeScript("document.querySelector('.feedback-panel').scrollIntoView({ block: 'end' });", []);
+    await screenshot(client, "feedback-review-form-wide");
+    await setWindowSize(client, 800, 600);
     await press(client, "Submit review");
     await waitForText(client, "Thanks - your review and helpful feedback were saved.");
     await waitForText(client, "Thanks - your review was saved.");
