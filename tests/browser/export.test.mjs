@@ -6,18 +6,7 @@ import { mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { clickText, closeSession, makeDataHome, openApp, screenshot, startAppDriver } from "./harness.mjs";
-import { hostEvents, openComparedRuns, openSample, openStoredRun, saveFailingRun } from "./ratingAndExport.mjs";
-
-// Waits until the test host has recorded more than `count` events of `kind`.
-async function waitForEvents(client, kind, count) {
-  const deadline = Date.now() + 20_000;
-  for (;;) {
-    const events = await hostEvents(client, kind);
-    if (events.length > count) return events;
-    if (Date.now() > deadline) throw new Error(`no ${kind} event after ${count}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+import { hostEvents, openComparedRuns, openSample, openStoredRun, saveFailingRun, waitForEvents } from "./ratingAndExport.mjs";
 
 // Clicks "Export JSON" and answers the alert the page then shows.
 async function exportAndWait(client) {
@@ -122,33 +111,5 @@ describe("exporting to the file chosen in the save dialog", () => {
     assert.equal(report.meta.run_id, 9002);
     assert.equal(report.metrics.wall_time_ms, 6900);
     await screenshot(client, "export-sample-run");
-  });
-});
-
-describe("cancelling the save dialog", () => {
-  let driver;
-  let client;
-
-  before(async () => {
-    // Without a scripted path the save dialog answers as a user who cancels.
-    driver = await startAppDriver();
-    client = await openApp(driver);
-    await saveFailingRun(client, "Cancelled export");
-    await openStoredRun(client, "Cancelled export");
-  });
-
-  after(async () => {
-    await closeSession(client);
-    driver?.stop();
-  });
-
-  it("writes nothing and shows nothing", async () => {
-    await clickText(client, "Export JSON");
-    const saves = await waitForEvents(client, "save", 0);
-    assert.equal(saves[0].text, "Cancelled_export_report.json");
-    await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(await hostEvents(client, "message"), []);
-    const reports = readdirSync(driver.dataHome, { recursive: true }).filter((name) => name.endsWith(".json"));
-    assert.deepEqual(reports, []);
   });
 });

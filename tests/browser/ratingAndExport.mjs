@@ -62,3 +62,21 @@ export async function hostEvents(client, kind) {
   if (reply.error) throw new Error(reply.error);
   return reply.ok.events.filter((e) => e.kind === kind);
 }
+
+// Waits until the test host has recorded more than `count` events of `kind`.
+export async function waitForEvents(client, kind, count) {
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const events = await hostEvents(client, kind);
+    if (events.length > count) return events;
+    if (Date.now() > deadline) throw new Error(`no ${kind} event after ${count}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The ratings stored on this machine, newest first.
+export async function storedRatings(client) {
+  const reply = await invoke(client, "list_diagnosis_feedback", {});
+  if (reply.error) throw new Error(reply.error);
+  return reply.ok;
+}
