@@ -64,7 +64,7 @@ constexpr SizeLimit kTextLimits[] = {
 
 // Room for what a reply adds to the payload's text: the fixed members and,
 // per step, the step's own members.
-constexpr std::size_t kReplyHeadroomBytes = 64 * 1024;
+constexpr std::size_t kReplyHeadroomBytes = std::size_t{64} * 1024;
 
 // Import warnings in the order the page shows them.
 constexpr std::size_t kLargeSourceTextBytes = 100'000;

@@ -29,7 +29,7 @@ void* run_work(void* arg) {
 
 std::expected<void, std::string> run_on_thread(std::size_t stack_bytes, std::function<void()> work) {
   ThreadWork state{std::move(work), {}};
-  const std::string size_text = std::to_string(stack_bytes / (1024 * 1024)) + "MiB";
+  const std::string size_text = std::to_string(stack_bytes / (std::size_t{1024} * 1024)) + "MiB";
   pthread_attr_t attr;
   if (int rc = pthread_attr_init(&attr); rc != 0) {
     return std::unexpected("unable to create thread with " + size_text + " stack: " + std::strerror(rc));

@@ -133,7 +133,7 @@ std::expected<void, std::string> PackageFile::seal() {
 std::expected<std::uint64_t, std::string> PackageFile::read_all(const std::function<void(std::string_view)>& sink) {
   if (!sealed_) return std::unexpected(std::string("Failed to read the package file: it is not sealed"));
   if (::lseek(fd_, 0, SEEK_SET) != 0) return failure("Failed to read the package file");
-  std::array<char, 64 * 1024> buffer;
+  std::array<char, std::size_t{64} * 1024> buffer;
   std::uint64_t total = 0;
   while (true) {
     const ssize_t n = read_retrying(fd_, buffer.data(), buffer.size());

@@ -34,7 +34,8 @@ struct RunMetrics {
   std::optional<double> estimated_cost;
 };
 
-struct NativeRun {
+// The implicit moves count as noexcept; the Json member's move cannot throw.
+struct NativeRun {  // NOLINT(bugprone-exception-escape)
   Json id;  // any value, JSON null included
   std::optional<std::string> status;
   std::optional<std::string> summary;

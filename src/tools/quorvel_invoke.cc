@@ -9,6 +9,7 @@
 // run on a thread of their own; the tool waits for their answer.
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -130,9 +131,7 @@ int usage() {
   return kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2 || argc > 3) return usage();
   const std::string command = argv[1];
 
@@ -178,4 +177,19 @@ int main(int argc, char** argv) {
   }
   std::cout << **reply << "\n";
   return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A failure the command could not turn into an answer (out of memory, no
+  // thread to run on) ends the tool with a message instead of an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "quorvel-invoke: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "quorvel-invoke: unknown failure\n";
+  }
+  return kExitFailed;
 }

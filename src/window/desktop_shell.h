@@ -1,7 +1,8 @@
 // The desktop shell on this system: one native window with a web view that
 // shows the embedded page, the event loop, and the native dialogs and URL
-// opener behind the shell plugins. Like the rest of src/platform, only files
-// below it include the windowing toolkit or the web engine.
+// opener behind the shell plugins. Only files in this folder include the
+// windowing toolkit or the web engine; the operating system's other services
+// stay in src/platform.
 #pragma once
 
 #include <expected>
