@@ -1,5 +1,6 @@
 #include "ingest/duplicate_keys.h"
 
+#include "base/quoted_text.h"
 #include "ingest/json.h"
 
 #include <unordered_set>
@@ -76,7 +77,7 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
         frame.expect_key = false;
         std::string key = string_text(text, open, pos, escaped);
         if (!frame.keys.insert(key).second) {
-          return "duplicate field `" + key + "`" + position_of(text, pos);
+          return "duplicate field `" + quoted_text(key) + "`" + position_of(text, pos);
         }
         break;
       }

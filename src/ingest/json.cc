@@ -1,6 +1,7 @@
 #include "ingest/json.h"
 #include "ingest/json_cursor.h"
 
+#include "base/quoted_text.h"
 #include "ingest/json_size.h"
 
 #include <charconv>
@@ -574,8 +575,17 @@ std::string describe_json(const Json& value) {
       return "integer `" + to_json_text(value) + "`";
     case Json::value_t::number_float:
       return "floating point `" + to_json_text(value) + "`";
-    case Json::value_t::string:
-      return "string " + to_json_text(value);
+    case Json::value_t::string: {
+      // A long text is quoted by its start only.
+      const auto& text = value.get_ref<const std::string&>();
+      std::string out = "string ";
+      if (text.size() <= kMaxQuotedBytes) {
+        write_json_string(text, out);
+      } else {
+        write_json_string(std::string(utf8_prefix(text, kMaxQuotedBytes)) + "\xE2\x80\xA6", out);
+      }
+      return out;
+    }
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <optional>
 
+#include "base/quoted_text.h"
 #include "store/crypto.h"
 #include "updates/release_version.h"
 
@@ -86,7 +87,7 @@ std::expected<void, std::string> check_statement(const PackageStatement& stateme
     return std::unexpected("the signed version " + version.error());
   }
   if (std::ranges::find(kPlatforms, statement.platform) == std::end(kPlatforms)) {
-    return std::unexpected("the signed platform `" + statement.platform + "` is not windows, macos or linux");
+    return std::unexpected("the signed platform `" + quoted_text(statement.platform) + "` is not windows, macos or linux");
   }
   if (statement.sha256.size() != 64 || !std::ranges::all_of(statement.sha256, is_lower_hex)) {
     return std::unexpected(std::string("the signed SHA-256 is not 64 lower-case hexadecimal digits"));
