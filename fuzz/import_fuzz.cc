@@ -1,6 +1,8 @@
-// A trace through `import_trace` as the page sends it, then the imported run
-// through `analyze_run` and `analyze_compare` the way the page hands it on:
-// the reply's run written as text and read back as the next call's argument.
+// A trace through `import_trace` as the page sends it, then what the import
+// answered through the commands the page calls next: whatever the import
+// accepts, saving and analysing accept too. The page's requests are built
+// from the reply and read back from their text, as the shell reads a call.
+// Saving is checked up to the store (reading and limits), not written.
 //
 // The input is JSON text: an object with a `payload` member is the whole
 // import request, anything else is the payload of a request without options.
@@ -10,6 +12,8 @@
 
 #include "fuzz_support.h"
 #include "ingest/json.h"
+#include "store/run_commands.h"
+#include "support/page_requests.h"
 
 using namespace quorvel;
 using quorvel::fuzz::invoke;
@@ -17,9 +21,12 @@ using quorvel::fuzz::require;
 
 namespace {
 
-// The argument text of a later command, read as the shell reads a call.
-std::expected<Json, std::string> argument(const std::string& request_text) {
-  return parse_json("{\"request\":" + request_text + "}");
+// The arguments of a later command, read from the page's text.
+Json read_arguments(const std::string& text, const char* command) {
+  auto arguments = parse_json(text);
+  require(arguments.has_value(), std::string(command) + " cannot read the page's arguments: " +
+                                     (arguments ? "" : arguments.error()));
+  return std::move(*arguments);
 }
 
 }  // namespace
@@ -38,15 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!imported) return 0;
 
   auto reply = parse_json(*imported);
-  if (!reply) return 0;
+  require(reply.has_value(), "the import reply is not JSON text: " + (reply ? "" : reply.error()));
   require(reply->is_object() && reply->contains("run"), "the import reply holds no run");
-  const std::string run = to_json_text((*reply)["run"]);
 
-  if (auto analyze = argument("{\"run\":" + run + "}")) {
-    (void)invoke("analyze_run", std::move(*analyze));
-  }
-  if (auto compare = argument("{\"run_a\":" + run + ",\"run_b\":" + run + "}")) {
-    (void)invoke("analyze_compare", std::move(*compare));
-  }
+  Json save = read_arguments(testing::save_arguments_for(*reply), "save_imported_run");
+  auto save_request = read_save_run_request(save["request"]);
+  require(save_request.has_value(), "save_imported_run refuses the imported run: " +
+                                        (save_request ? "" : save_request.error()));
+  auto limits = check_save_run_request(*save_request);
+  require(limits.has_value(), "save_imported_run refuses the imported run: " + (limits ? "" : limits.error()));
+
+  const std::string run = to_json_text((*reply)["run"]);
+  Reply analysed = invoke("analyze_run", read_arguments(testing::analyze_arguments_for(run), "analyze_run"));
+  require(analysed.has_value(), "analyze_run refuses the imported run: " + (analysed ? "" : analysed.error()));
+  Reply compared =
+      invoke("analyze_compare", read_arguments(testing::compare_arguments_for(run), "analyze_compare"));
+  require(compared.has_value(), "analyze_compare refuses the imported run: " + (compared ? "" : compared.error()));
   return 0;
 }

@@ -21,6 +21,8 @@ inline constexpr std::size_t kMaxSourceTextBytes = 262'144;
 inline constexpr std::size_t kMaxProvenanceSignerBytes = 128;
 inline constexpr std::size_t kMaxProvenanceAlgorithmBytes = 64;
 inline constexpr std::size_t kMaxProvenanceSignatureBytes = 512;
+// The most import warnings a reply carries: as many as a saved run may hold.
+inline constexpr std::size_t kMaxImportWarnings = 32;
 
 struct ImportTraceRequest {
   Json payload;  // JSON null is a present payload
@@ -37,12 +39,16 @@ struct ImportTraceRequest {
 
 // Runs the import: the size limits in order, the SHA-256 of the payload's
 // compact JSON text, the provenance status (with the key read from the
-// environment now), schema detection and the adapter. Answers the
+// environment now), schema detection and the adapter, then fits the run into
+// the limits of saving and analysing (records/run_fitting.h): every field
+// that was shortened adds a warning after the fixed ones. Answers the
 // ImportTraceResponse as compact JSON text, or one message:
 //   "{label} exceeds the allowed size limit"
 //   "Invalid provenance signature encoding: {decoder message}"
 //   "Adapter {name} could not normalize the payload"
 //   "Run contains too many steps"
+//   "Step duration exceeds the allowed limit"
+//   "recursion limit exceeded" (a run too deep for the later commands)
 [[nodiscard]] Reply import_trace(ImportTraceRequest request);
 
 // Command `import_trace`: decodes `request` from the call and answers it once.
