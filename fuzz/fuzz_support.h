@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/quoted_text.h"
 #include "ingest/json.h"
+#include "ingest/utf8.h"
 #include "main/dispatcher.h"
 
 namespace quorvel::fuzz {
@@ -23,6 +25,14 @@ inline void require(bool holds, std::string_view what) {
   if (holds) return;
   std::fprintf(stderr, "property broken: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
+}
+
+// A message that may quote outside text: short, one line, valid UTF-8.
+inline void require_bounded_message(std::string_view message) {
+  require(message.size() <= 4 * kMaxQuotedBytes, "a message longer than its quoted text allows");
+  require(message.find('\n') == std::string_view::npos && message.find('\r') == std::string_view::npos,
+          "a message over more than one line");
+  require(!describe_invalid_utf8(message).has_value(), "a message that is not UTF-8");
 }
 
 inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {

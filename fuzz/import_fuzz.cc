@@ -2,7 +2,8 @@
 // answered through the commands the page calls next: whatever the import
 // accepts, saving and analysing accept too. The page's requests are built
 // from the reply and read back from their text, as the shell reads a call.
-// Saving is checked up to the store (reading and limits), not written.
+// Saving is checked up to the store (reading and limits), not written. A
+// refused import quotes the request short and on one line.
 //
 // The input is JSON text: an object with a `payload` member is the whole
 // import request, anything else is the payload of a request without options.
@@ -42,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Json request = input->is_object() && input->contains("payload") ? std::move(*input)
                                                                    : Json{{"payload", std::move(*input)}};
   Reply imported = invoke("import_trace", Json{{"request", std::move(request)}});
-  if (!imported) return 0;
+  if (!imported) {
+    fuzz::require_bounded_message(imported.error());
+    return 0;
+  }
 
   auto reply = parse_json(*imported);
   require(reply.has_value(), "the import reply is not JSON text: " + (reply ? "" : reply.error()));

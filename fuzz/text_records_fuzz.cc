@@ -5,7 +5,7 @@
 // agree with parse_json: the same value for a text both accept, and the same
 // message for a text both refuse. A record reader that accepts a text must
 // accept its own compact writing of the record and read it back to the same
-// record.
+// record; its refusals quote the text short and on one line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -80,7 +80,14 @@ template <typename Read, typename Write>
 void check_record(std::string_view text, Read read, Write write) {
   JsonCursor cursor(text);
   auto record = read(cursor);
-  if (!record || !cursor.finish()) return;
+  if (!record) {
+    fuzz::require_bounded_message(record.error());
+    return;
+  }
+  if (auto end = cursor.finish(); !end) {
+    fuzz::require_bounded_message(end.error());
+    return;
+  }
   const std::string written = write(*record);
   JsonCursor again_cursor(written);
   auto again = read(again_cursor);

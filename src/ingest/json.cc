@@ -576,14 +576,11 @@ std::string describe_json(const Json& value) {
     case Json::value_t::number_float:
       return "floating point `" + to_json_text(value) + "`";
     case Json::value_t::string: {
-      // A long text is quoted by its start only.
+      // A long text is quoted by its start only, measured as written.
       const auto& text = value.get_ref<const std::string&>();
+      const std::string_view start = compact_string_prefix(text, kMaxQuotedBytes + 2);
       std::string out = "string ";
-      if (text.size() <= kMaxQuotedBytes) {
-        write_json_string(text, out);
-      } else {
-        write_json_string(std::string(utf8_prefix(text, kMaxQuotedBytes)) + "\xE2\x80\xA6", out);
-      }
+      write_json_string(start.size() == text.size() ? text : std::string(start) + "\xE2\x80\xA6", out);
       return out;
     }
     case Json::value_t::array:

@@ -45,9 +45,9 @@ void write_json_double(double value, std::string& out);  // null when not finite
 
 // The description of a value inside the record reader's messages:
 // "null", "boolean `true`", "integer `5`", "floating point `12.0`",
-// "string \"x\"", "sequence", "map". A text longer than kMaxQuotedBytes
-// (base/quoted_text.h) is quoted by its start, cut on a character boundary,
-// and "…".
+// "string \"x\"", "sequence", "map". A text whose escaped form is longer
+// than kMaxQuotedBytes (base/quoted_text.h) is quoted by the start that fits,
+// cut on a character boundary, and "…".
 [[nodiscard]] std::string describe_json(const Json& value);
 
 // Pretty text with a two-space indent, for the few human-facing reports.

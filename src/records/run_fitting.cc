@@ -47,24 +47,6 @@ constexpr ValueField kStepValues[] = {
     {&NativeStep::metadata, "metadata", 65536},
 };
 
-// The size a byte takes in a compact JSON string text.
-std::size_t escaped_size(unsigned char c) {
-  if (c == '"' || c == '\\') return 2;
-  if (c >= 0x20) return 1;
-  switch (c) {
-    case '\b':
-    case '\t':
-    case '\n':
-    case '\f':
-    case '\r':
-      return 2;
-    default:
-      return 6;
-  }
-}
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 template <typename Record>
 void cut_texts(Record& record, std::span<const TextField<Record>> fields, std::optional<std::size_t> step,
                std::vector<RunCut>& cuts) {
@@ -108,17 +90,6 @@ std::size_t json_depth(const Json& value) {
   std::size_t below = 0;
   for (const Json& item : value) below = std::max(below, json_depth(item));
   return 1 + below;
-}
-
-std::string_view compact_string_prefix(std::string_view text, std::size_t max_bytes) {
-  std::size_t size = 2;  // the quotes
-  std::size_t fits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    size += escaped_size(static_cast<unsigned char>(text[i]));
-    if (size > max_bytes) break;
-    if (i + 1 == text.size() || !is_continuation(static_cast<unsigned char>(text[i + 1]))) fits = i + 1;
-  }
-  return text.substr(0, fits);
 }
 
 std::expected<std::vector<RunCut>, std::string> fit_run_to_limits(NativeRun& run) {

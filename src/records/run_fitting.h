@@ -45,8 +45,4 @@ struct RunCut {
 // scalars (or an empty one), and so on.
 [[nodiscard]] std::size_t json_depth(const Json& value);
 
-// The longest start of `text`, ending on a character boundary, whose compact
-// JSON string text (quotes and escapes included) is at most `max_bytes` long.
-[[nodiscard]] std::string_view compact_string_prefix(std::string_view text, std::size_t max_bytes);
-
 }  // namespace quorvel

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ingest/import_trace.h"
-#include "records/run_fitting.h"
 #include "support/data_home.h"
 #include "support/page_requests.h"
 
@@ -264,23 +263,6 @@ TEST_F(ImportRoadTest, WhatCannotBeShortenedIsRefusedWithTheLaterCommandsMessage
       ASSERT_FALSE(road.imported);
       EXPECT_EQ(road.imported.error(), c.error);
     }
-  }
-}
-
-TEST(RunFittingTest, CompactStringPrefixCountsEscapesAndKeepsWholeCharacters) {
-  struct Case {
-    std::string text;
-    std::size_t max;
-    std::string prefix;
-  };
-  const Case cases[] = {
-      {"abc", 5, "abc"}, {"abc", 4, "ab"},        {"abc", 2, ""},
-      {"a\"b", 4, "a"},  {"a\"b", 5, "a\""},      {"\x01x", 7, ""},
-      {"\x01x", 8, "\x01"}, {"\xC3\xA9\xC3\xA9", 5, "\xC3\xA9"}, {"\xF0\x9F\x98\x80", 5, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(compact_string_prefix(c.text, c.max), c.prefix);
   }
 }
 
