@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/base64.h"
+#include "base/utf8.h"  // describe_invalid_utf8
 #include "fuzz_support.h"
-#include "ingest/utf8.h"  // describe_invalid_utf8
 #include "store/crypto.h"
 
 using namespace quorvel;

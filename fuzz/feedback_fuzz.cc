@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.h"
 #include "feedback/feedback_record.h"
 #include "feedback/feedback_validation.h"
 #include "fuzz_support.h"
-#include "ingest/json.h"
 
 using namespace quorvel;
 using quorvel::fuzz::require;

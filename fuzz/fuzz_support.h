@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "base/quoted_text.h"
-#include "ingest/json.h"
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 #include "main/dispatcher.h"
 
 namespace quorvel::fuzz {

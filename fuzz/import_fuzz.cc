@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.h"
 #include "fuzz_support.h"
-#include "ingest/json.h"
-#include "store/run_commands.h"
+#include "store/save_run_request.h"
 #include "support/page_requests.h"
 
 using namespace quorvel;

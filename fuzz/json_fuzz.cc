@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/json.h"
 #include "fuzz_support.h"
-#include "ingest/json.h"
 
 using namespace quorvel;
 using quorvel::fuzz::require;

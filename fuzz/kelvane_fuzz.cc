@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "diagnosis/diagnosis.h"
 #include "fuzz_support.h"
-#include "ingest/json.h"
 #include "kelvane/checklist_output.h"
 #include "kelvane/checklist_row.h"
 #include "kelvane/fixture_run.h"

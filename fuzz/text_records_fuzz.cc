@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
+#include "base/json_cursor.h"
 #include "commands/feedback/submit_feedback_remote.h"
 #include "commands/notifications.h"
 #include "fuzz_support.h"
-#include "ingest/json.h"
-#include "ingest/json_cursor.h"
 #include "store/run_rows.h"
 #include "updates/update_check.h"
 

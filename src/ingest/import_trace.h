@@ -1,4 +1,4 @@
-// The trace import command: turns one trace payload into a normalised run
+// The trace import: turns one trace payload into a normalised run
 // and tells the page how it was read (schema, adapter, support level,
 // warnings, payload hash, provenance). It writes nothing anywhere.
 #pragma once
@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "ingest/provenance.h"
-#include "main/dispatcher.h"
 
 namespace quorvel {
 
@@ -21,8 +20,6 @@ inline constexpr std::size_t kMaxSourceTextBytes = 262'144;
 inline constexpr std::size_t kMaxProvenanceSignerBytes = 128;
 inline constexpr std::size_t kMaxProvenanceAlgorithmBytes = 64;
 inline constexpr std::size_t kMaxProvenanceSignatureBytes = 512;
-// The most import warnings a reply carries: as many as a saved run may hold.
-inline constexpr std::size_t kMaxImportWarnings = 32;
 
 struct ImportTraceRequest {
   Json payload;  // JSON null is a present payload
@@ -49,9 +46,6 @@ struct ImportTraceRequest {
 //   "Run contains too many steps"
 //   "Step duration exceeds the allowed limit"
 //   "recursion limit exceeded" (a run too deep for the later commands)
-[[nodiscard]] Reply import_trace(ImportTraceRequest request);
-
-// Command `import_trace`: decodes `request` from the call and answers it once.
-void import_trace_command(CommandCall call);
+[[nodiscard]] std::expected<std::string, std::string> import_trace(ImportTraceRequest request);
 
 }  // namespace quorvel

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <span>
 
+#include "base/json_size.h"
 #include "base/quoted_text.h"
-#include "ingest/json_size.h"
-#include "store/validation.h"
+#include "records/limits.h"
 
 namespace quorvel {
 namespace {
-
-constexpr std::size_t kMaxRunIdBytes = 128;
-constexpr std::uint64_t kMaxStepDurationMs = 86'400'000;
 
 template <typename Record>
 struct TextField {
@@ -28,23 +25,23 @@ struct ValueField {
 };
 
 constexpr TextField<NativeRun> kRunTexts[] = {
-    {&NativeRun::status, "status", 64},
-    {&NativeRun::summary, "summary", 4096},
-    {&NativeRun::title, "title", 200},
+    {&NativeRun::status, "status", kMaxRunStatusBytes},
+    {&NativeRun::summary, "summary", kMaxRunSummaryBytes},
+    {&NativeRun::title, "title", kMaxRunTitleBytes},
 };
 
 constexpr TextField<NativeStep> kStepTexts[] = {
-    {&NativeStep::step_type, "step_type", 128},
-    {&NativeStep::display_name, "display_name", 256},
-    {&NativeStep::summary, "summary", 65536},
-    {&NativeStep::status, "status", 64},
-    {&NativeStep::error_message, "error_message", 1024},
+    {&NativeStep::step_type, "step_type", kMaxStepTypeBytes},
+    {&NativeStep::display_name, "display_name", kMaxStepDisplayNameBytes},
+    {&NativeStep::summary, "summary", kMaxStepSummaryBytes},
+    {&NativeStep::status, "status", kMaxStepStatusBytes},
+    {&NativeStep::error_message, "error_message", kMaxStepErrorMessageBytes},
 };
 
 constexpr ValueField kStepValues[] = {
-    {&NativeStep::raw_input, "raw_input", 65536},
-    {&NativeStep::raw_output, "raw_output", 65536},
-    {&NativeStep::metadata, "metadata", 65536},
+    {&NativeStep::raw_input, "raw_input", kMaxStepJsonBytes},
+    {&NativeStep::raw_output, "raw_output", kMaxStepJsonBytes},
+    {&NativeStep::metadata, "metadata", kMaxStepJsonBytes},
 };
 
 template <typename Record>

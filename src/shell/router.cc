@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "base/quoted_text.h"
 #include "shell/invoke_key.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <optional>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "base/quoted_text.h"
-#include "store/crypto.h"
 #include "updates/release_version.h"
 
 namespace quorvel {

@@ -1,9 +1,9 @@
 #include "updates/update_manifest.h"
 
 #include "backend/client.h"
+#include "base/json.h"
 #include "base/quoted_text.h"
-#include "ingest/json.h"
-#include "ingest/record_reader.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/quoted_text.h"
+#include "base/utf8.h"
 #include "commands/invoke_command.h"
-#include "ingest/utf8.h"
 
 namespace quorvel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel::testing {
 

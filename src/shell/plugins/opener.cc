@@ -1,7 +1,7 @@
 #include "shell/plugins/opener.h"
 
 #include "base/quoted_text.h"
-#include "ingest/record_reader.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {
