@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)single_actual_result(diagnose_run(std::move(request)));
   }
 
-  auto row = evaluate_scenario(*value, fixtures);
+  auto row = evaluate_scenario(fixtures / "input.json", *value, fixtures);
   if (!row) {
     require(!row.error().empty(), "a scenario refused without a message");
     return 0;
