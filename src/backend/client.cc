@@ -3,11 +3,11 @@
 #include <curl/curl.h>
 
 #include "backend/curl_handles.h"
-#include "backend/error_body.h"
 #include "backend/http_status.h"
 #include "backend/proxy.h"
 #include "backend/settings.h"
 #include "base/duplicate_keys.h"
+#include "base/quoted_text.h"
 #include "base/text_case.h"
 #include "platform/platform.h"
 
@@ -253,11 +253,9 @@ std::expected<std::string, std::string> fetch_backend(const BackendCall& call, c
     return std::move(transfer.body);
   }
 
-  std::string body_text = rc == CURLE_OK || transfer.over_cap
-                              ? error_body_text(transfer.body, kMaxErrorBodyBytes)
-                              : std::string(kUnreadableErrorBody);
-  return std::unexpected(
-      fill_message(call.returned_text, {status_text(transfer.status), redact(std::move(body_text), key)}));
+  std::string body_text = rc == CURLE_OK || transfer.over_cap ? quoted_text(redact(std::move(transfer.body), key))
+                                                              : std::string(kUnreadableErrorBody);
+  return std::unexpected(fill_message(call.returned_text, {status_text(transfer.status), body_text}));
 }
 
 }  // namespace quorvel

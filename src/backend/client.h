@@ -19,8 +19,9 @@
 // Safety: a base URL or key holding a control character is refused with the
 // reach text before anything is sent; the key never appears in a message
 // (a backend that echoes it back has it replaced by "[redacted]"); a success
-// body over kMaxReplyBytes fails with the parse text, and an error body is
-// cut to kMaxErrorBodyBytes before it goes into the message.
+// body over kMaxReplyBytes fails with the parse text, and of an error body
+// at most kMaxErrorBodyBytes are read and its start is quoted on one line
+// (base/quoted_text.h).
 #pragma once
 
 #include <chrono>

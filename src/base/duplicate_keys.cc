@@ -1,6 +1,7 @@
 #include "base/duplicate_keys.h"
 
 #include "base/json.h"
+#include "base/quoted_text.h"
 
 #include <unordered_set>
 #include <vector>
@@ -76,7 +77,7 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
         frame.expect_key = false;
         std::string key = string_text(text, open, pos, escaped);
         if (!frame.keys.insert(key).second) {
-          return "duplicate field `" + key + "`" + position_of(text, pos);
+          return "duplicate field `" + quoted_text(key) + "`" + position_of(text, pos);
         }
         break;
       }

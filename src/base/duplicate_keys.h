@@ -11,8 +11,9 @@ namespace quorvel {
 
 // "duplicate field `{key}` at line L column C" for the first key that an
 // object of `text` holds a second time (keys compared after unescaping), the
-// position being that of the second key's closing quote; nullopt when there
-// is none. `text` must be JSON that parse_json accepts.
+// position being that of the second key's closing quote, and the key quoted
+// by quoted_text (base/quoted_text.h); nullopt when there is none. `text`
+// must be JSON that parse_json accepts.
 [[nodiscard]] std::optional<std::string> find_duplicate_key(std::string_view text);
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #include "base/json_cursor.h"
 
 #include "base/json_size.h"
+#include "base/quoted_text.h"
 
 #include <charconv>
 #include <clocale>
@@ -585,8 +586,14 @@ std::string describe_json(const Json& value) {
       return "integer `" + to_json_text(value) + "`";
     case Json::value_t::number_float:
       return "floating point `" + to_json_text(value) + "`";
-    case Json::value_t::string:
-      return "string " + to_json_text(value);
+    case Json::value_t::string: {
+      // A long text is quoted by its start only, measured as written.
+      const auto& text = value.get_ref<const std::string&>();
+      const std::string_view start = compact_string_prefix(text, kMaxQuotedBytes + 2);
+      std::string out = "string ";
+      write_json_string(start.size() == text.size() ? text : std::string(start) + "\xE2\x80\xA6", out);
+      return out;
+    }
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

@@ -45,7 +45,9 @@ void write_json_double(double value, std::string& out);  // null when not finite
 
 // The description of a value inside the record reader's messages:
 // "null", "boolean `true`", "integer `5`", "floating point `12.0`",
-// "string \"x\"", "sequence", "map".
+// "string \"x\"", "sequence", "map". A text whose escaped form is longer
+// than kMaxQuotedBytes (base/quoted_text.h) is quoted by the start that fits,
+// cut on a character boundary, and "…".
 [[nodiscard]] std::string describe_json(const Json& value);
 
 // The member `key` of `value`, or nullptr when `value` is not an object or has

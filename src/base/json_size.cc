@@ -84,4 +84,16 @@ std::size_t compact_json_size(const Json& value, std::size_t limit) {
   return total;
 }
 
+std::string_view compact_string_prefix(std::string_view text, std::size_t max_bytes) {
+  std::size_t size = 2;  // the quotes
+  std::size_t fits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    size += kEscapedSizes[static_cast<unsigned char>(text[i])];
+    if (size > max_bytes) break;
+    const bool ends_character = i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+    if (ends_character) fits = i + 1;
+  }
+  return text.substr(0, fits);
+}
+
 }  // namespace quorvel

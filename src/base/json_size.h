@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string_view>
 
 #include "base/json.h"
 
@@ -14,5 +15,9 @@ namespace quorvel {
 // long without walking the rest of a large value.
 [[nodiscard]] std::size_t compact_json_size(const Json& value,
                                             std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The longest start of `text`, ending on a character boundary, whose compact
+// JSON string text (quotes and escapes included) is at most `max_bytes` long.
+[[nodiscard]] std::string_view compact_string_prefix(std::string_view text, std::size_t max_bytes);
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include "base/record_reader.h"
 #include "ingest/schema_detection.h"
 #include "records/limits.h"
+#include "records/run_fitting.h"
 
 namespace quorvel {
 namespace {
@@ -61,6 +62,29 @@ constexpr SizeLimit kTextLimits[] = {
     {"Provenance signature", kMaxProvenanceSignatureBytes,
      [](const ImportTraceRequest& r) { return provenance_size(r, &ImportProvenance::signature); }},
 };
+
+// One warning per field the run's limits shortened, within `room` warnings:
+// when there are more, the last one counts the rest.
+std::string cut_warning(const RunCut& cut) {
+  const std::string field = "The " + std::string(cut.field) + " of " +
+                            (cut.step ? "the step at index " + std::to_string(*cut.step) : std::string("the run"));
+  const std::string limit = std::to_string(cut.max_bytes) + " bytes";
+  if (cut.replaced) {
+    return field + " was longer than " + limit + " as JSON text and was replaced by the start of that text.";
+  }
+  return field + " was cut to its size limit of " + limit + ".";
+}
+
+std::vector<std::string> cut_warnings(std::span<const RunCut> cuts, std::size_t room) {
+  std::vector<std::string> warnings;
+  if (room == 0) return warnings;
+  const std::size_t named = cuts.size() <= room ? cuts.size() : room - 1;
+  for (std::size_t i = 0; i < named; ++i) warnings.push_back(cut_warning(cuts[i]));
+  if (named < cuts.size()) {
+    warnings.push_back(std::to_string(cuts.size() - named) + " more fields were shortened to their size limits.");
+  }
+  return warnings;
+}
 
 // Room for what a reply adds to the payload's text: the fixed members and,
 // per step, the step's own members.
@@ -139,6 +163,8 @@ std::expected<std::string, std::string> import_trace(ImportTraceRequest request)
   if (*step_count > kMaxRunSteps) return std::unexpected("Run contains too many steps");
   auto run = adapter.parse(std::move(request.payload), request.source_name);
   if (!run) return std::unexpected(no_run);
+  auto cuts = fit_run_to_limits(*run);
+  if (!cuts) return std::unexpected(cuts.error());
 
   JsonWriter w(buffer);
   w.begin_object();
@@ -147,9 +173,13 @@ std::expected<std::string, std::string> import_trace(ImportTraceRequest request)
   w.member("support_level", adapter.support_level());
   w.key("import_warnings");
   w.begin_array();
+  std::size_t warnings = 0;
   for (const WarningRule& rule : kWarningRules) {
-    if (rule.applies(adapter, schema, request)) w.string(rule.text);
+    if (!rule.applies(adapter, schema, request)) continue;
+    w.string(rule.text);
+    ++warnings;
   }
+  for (const std::string& warning : cut_warnings(*cuts, kMaxImportWarnings - warnings)) w.string(warning);
   w.end_array();
   w.member("payload_sha256", payload_sha256);
   w.member("provenance_status", provenance->status);

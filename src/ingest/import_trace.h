@@ -36,12 +36,16 @@ struct ImportTraceRequest {
 
 // Runs the import: the size limits in order, the SHA-256 of the payload's
 // compact JSON text, the provenance status (with the key read from the
-// environment now), schema detection and the adapter. Answers the
+// environment now), schema detection and the adapter, then fits the run into
+// the limits of saving and analysing (records/run_fitting.h): every field
+// that was shortened adds a warning after the fixed ones. Answers the
 // ImportTraceResponse as compact JSON text, or one message:
 //   "{label} exceeds the allowed size limit"
 //   "Invalid provenance signature encoding: {decoder message}"
 //   "Adapter {name} could not normalize the payload"
 //   "Run contains too many steps"
+//   "Step duration exceeds the allowed limit"
+//   "recursion limit exceeded" (a run too deep for the later commands)
 [[nodiscard]] std::expected<std::string, std::string> import_trace(ImportTraceRequest request);
 
 }  // namespace quorvel

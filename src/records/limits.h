@@ -36,6 +36,9 @@ inline constexpr std::size_t kMaxStepStatusBytes = 64;
 inline constexpr std::size_t kMaxStepErrorMessageBytes = 1024;
 inline constexpr std::uint64_t kMaxStepDurationMs = 86'400'000;
 inline constexpr std::size_t kMaxStepJsonBytes = 65536;  // raw input, raw output, metadata
+// The import warnings a stored run may carry.
+inline constexpr std::size_t kMaxImportWarnings = 32;
+inline constexpr std::size_t kMaxImportWarningBytes = 512;
 
 // "Run id exceeds the allowed size limit", "<label> exceeds the allowed size
 // limit" ("Run status", "Run summary", "Run title"), "Run contains too many

@@ -4,6 +4,7 @@
 
 #include "base/base64.h"
 #include "base/digest.h"
+#include "base/quoted_text.h"
 #include "shell/invoke_key.h"
 
 namespace quorvel {
@@ -86,17 +87,17 @@ void ShellRouter::route(IncomingCall incoming, const CallOrigin& origin, const P
                         Responder responder, std::shared_ptr<ShellHost> host) {
   const std::string name = incoming.command;
   if (!origin.local) {
-    responder.answer(std::unexpected("Command " + name + " refused: not sent by the program's own page"));
+    responder.answer(std::unexpected("Command " + quoted_text(name) + " refused: not sent by the program's own page"));
     return;
   }
   if (!invoke_key_matches(invoke_key_, incoming.key)) {
-    responder.answer(std::unexpected("Command " + name + " refused: invalid invoke key"));
+    responder.answer(std::unexpected("Command " + quoted_text(name) + " refused: invalid invoke key"));
     return;
   }
   CommandCall call{name, std::move(incoming.payload), responder, std::move(host), {}};
   if (name.starts_with(kPluginPrefix)) {
     if (!grant_allows(grants, name, origin)) {
-      responder.answer(std::unexpected("Command " + name + " not allowed by ACL"));
+      responder.answer(std::unexpected("Command " + quoted_text(name) + " not allowed by ACL"));
       return;
     }
     std::string_view rest = std::string_view(name).substr(kPluginPrefix.size());
@@ -109,7 +110,7 @@ void ShellRouter::route(IncomingCall incoming, const CallOrigin& origin, const P
   } else if (handler_ && handler_(std::move(call))) {
     return;
   }
-  responder.answer(std::unexpected("Command " + name + " not found"));
+  responder.answer(std::unexpected("Command " + quoted_text(name) + " not found"));
 }
 
 }  // namespace quorvel

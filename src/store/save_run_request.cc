@@ -73,8 +73,6 @@ constexpr TextLimit kTextLimits[] = {
     {&SaveRunRequest::adapter_name, 128, "Adapter name"},
     {&SaveRunRequest::support_level, 64, "Support level"},
 };
-constexpr std::size_t kMaxWarnings = 32;
-constexpr std::size_t kMaxWarningBytes = 512;
 constexpr std::size_t kMaxRawPayloadChars = 65536;
 
 }  // namespace
@@ -90,11 +88,11 @@ std::expected<void, std::string> check_save_run_request(const SaveRunRequest& re
       return std::unexpected(std::string(limit.label) + " exceeds the allowed size limit");
     }
   }
-  if (request.import_warnings.size() > kMaxWarnings) {
+  if (request.import_warnings.size() > kMaxImportWarnings) {
     return std::unexpected(std::string("Too many import warnings supplied"));
   }
   for (const std::string& warning : request.import_warnings) {
-    if (warning.size() > kMaxWarningBytes) {
+    if (warning.size() > kMaxImportWarningBytes) {
       return std::unexpected(std::string("Import warning exceeds the allowed size limit"));
     }
   }

@@ -1,6 +1,7 @@
 #include "updates/endpoint_url.h"
 
 #include "backend/curl_handles.h"
+#include "base/quoted_text.h"
 
 namespace quorvel {
 namespace {
@@ -23,7 +24,7 @@ bool has_scheme(std::string_view text) {
 std::expected<std::string, std::string> absolute_url_scheme(std::string_view text) {
   const std::string url(text);
   auto invalid = [&](std::string_view reason) {
-    return std::unexpected("`" + url + "` is not an absolute URL: " + std::string(reason));
+    return std::unexpected("`" + quoted_text(url) + "` is not an absolute URL: " + std::string(reason));
   };
   if (!has_scheme(text)) return invalid("it has no scheme");
   prepare_curl();

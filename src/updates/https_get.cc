@@ -4,6 +4,7 @@
 
 #include "backend/curl_handles.h"
 #include "backend/proxy.h"
+#include "base/quoted_text.h"
 #include "platform/platform.h"
 
 namespace quorvel {
@@ -55,10 +56,10 @@ std::expected<long, std::string> https_get(const HttpsGet& request, const HttpsC
   if (!url) return std::unexpected(std::string("out of memory"));
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);
       rc != CURLUE_OK) {
-    return std::unexpected("invalid URL `" + request.url + "`: " + curl_url_strerror(rc));
+    return std::unexpected("invalid URL `" + quoted_text(request.url) + "`: " + curl_url_strerror(rc));
   }
   const std::string scheme = url_part(url.get(), CURLUPART_SCHEME);
-  if (scheme != "https") return std::unexpected("refusing to fetch `" + request.url + "`: only https is allowed");
+  if (scheme != "https") return std::unexpected("refusing to fetch `" + quoted_text(request.url) + "`: only https is allowed");
   const std::string proxy = proxy_for(scheme, url_part(url.get(), CURLUPART_HOST), platform::env);
 
   CurlHandle curl(curl_easy_init());

@@ -6,6 +6,7 @@
 
 #include "base/base64.h"
 #include "base/digest.h"
+#include "base/quoted_text.h"
 #include "updates/release_version.h"
 
 namespace quorvel {
@@ -87,7 +88,7 @@ std::expected<void, std::string> check_statement(const PackageStatement& stateme
     return std::unexpected("the signed version " + version.error());
   }
   if (std::ranges::find(kPlatforms, statement.platform) == std::end(kPlatforms)) {
-    return std::unexpected("the signed platform `" + statement.platform + "` is not windows, macos or linux");
+    return std::unexpected("the signed platform `" + quoted_text(statement.platform) + "` is not windows, macos or linux");
   }
   if (statement.sha256.size() != 64 || !std::ranges::all_of(statement.sha256, is_lower_hex)) {
     return std::unexpected(std::string("the signed SHA-256 is not 64 lower-case hexadecimal digits"));

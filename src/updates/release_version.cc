@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "base/quoted_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -52,7 +54,7 @@ std::strong_ordering compare_identifiers(std::string_view a, std::string_view b)
 }  // namespace
 
 std::expected<ReleaseVersion, std::string> parse_release_version(std::string_view text) {
-  auto invalid = [&] { return std::unexpected("`" + std::string(text) + "` is not a valid release version"); };
+  auto invalid = [&] { return std::unexpected("`" + quoted_text(text) + "` is not a valid release version"); };
   std::string_view rest = text;
   if (std::size_t plus = rest.find('+'); plus != std::string_view::npos) {
     if (!identifiers(rest.substr(plus + 1), '.')) return invalid();

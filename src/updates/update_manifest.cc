@@ -2,6 +2,7 @@
 
 #include "backend/client.h"
 #include "base/json.h"
+#include "base/quoted_text.h"
 #include "base/record_reader.h"
 
 namespace quorvel {
@@ -16,7 +17,7 @@ ReadResult read_packages(const Json& value, UpdateManifest& manifest) {
   if (!value.is_object()) return std::unexpected(invalid_type(value, "a map of platforms to packages"));
   for (const auto& [platform, entry] : value.get_ref<const Json::object_t&>()) {
     auto package = read_record<ManifestPackage>(entry, "ManifestPackage", kPackageFields);
-    if (!package) return std::unexpected("package `" + platform + "`: " + package.error());
+    if (!package) return std::unexpected("package `" + quoted_text(platform) + "`: " + package.error());
     manifest.packages.emplace_back(platform, std::move(*package));
   }
   return {};

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "backend/http_status.h"
+#include "base/quoted_text.h"
 #include "platform/update_package.h"
 #include "updates/endpoint_url.h"
 #include "updates/package_signature.h"
@@ -105,7 +106,7 @@ std::expected<void, std::string> UpdaterBuilder::set_endpoints(std::vector<std::
   for (const std::string& endpoint : endpoints) {
     auto scheme = absolute_url_scheme(endpoint);
     if (!scheme) return std::unexpected(scheme.error());
-    if (*scheme != "https") return std::unexpected("the update endpoint `" + endpoint + "` does not use https");
+    if (*scheme != "https") return std::unexpected("the update endpoint `" + quoted_text(endpoint) + "` does not use https");
   }
   config_.endpoints = std::move(endpoints);
   return {};
@@ -154,11 +155,11 @@ std::expected<void, std::string> Updater::download_and_install(const AvailableUp
   }
   const PackageStatement& signed_as = signature->statement;
   if (signed_as.version != update.version) {
-    return std::unexpected("the package is signed as version " + signed_as.version + " but the update is version " +
-                           update.version);
+    return std::unexpected("the package is signed as version " + quoted_text(signed_as.version) +
+                           " but the update is version " + quoted_text(update.version));
   }
   if (signed_as.platform != platform_) {
-    return std::unexpected("the package is signed for platform " + signed_as.platform +
+    return std::unexpected("the package is signed for platform " + quoted_text(signed_as.platform) +
                            " but this program runs on " + platform_);
   }
   if (signed_as.size > kMaxPackageBytes) {

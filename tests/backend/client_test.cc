@@ -6,6 +6,7 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
+#include "base/quoted_text.h"
 #include "base/record_text_reader.h"
 
 namespace quorvel {
@@ -126,6 +127,12 @@ TEST(BackendClientTest, StatusesOutsideSuccessGiveTheReturnedText) {
       {500, "bad \xFF byte", "Ping backend returned 500 Internal Server Error: bad \xEF\xBF\xBD byte"},
       {401, R"({"error":"key test.anon-key.0123456789 refused"})",
        R"(Ping backend returned 401 Unauthorized: {"error":"key [redacted] refused"})"},
+      {502, "<html>\r\n<body>Bad\ngateway</body>\r\n</html>\n",
+       "Ping backend returned 502 Bad Gateway: <html> <body>Bad gateway</body> </html> "},
+      // The key is hidden before the body is cut, so no start of it is left.
+      {500, std::string(kMaxQuotedBytes - 5, 'k') + "test.anon-key.0123456789",
+       "Ping backend returned 500 Internal Server Error: " + std::string(kMaxQuotedBytes - 5, 'k') +
+           "[reda\xE2\x80\xA6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -138,14 +145,18 @@ TEST(BackendClientTest, StatusesOutsideSuccessGiveTheReturnedText) {
   }
 }
 
-TEST(BackendClientTest, AnErrorBodyIsCutToOneMebibyte) {
+TEST(BackendClientTest, AnErrorBodyIsQuotedOnOneLineAndCut) {
+  std::string body;
+  while (body.size() < kMaxErrorBodyBytes + 5000) body += "error line\n";
   FakeBackend server;
-  server.reply(500, std::string(kMaxErrorBodyBytes + 5000, 'e'));
+  server.reply(500, body);
   BackendEnv env(server.url());
   auto reply = call_backend(get_call(), read_pong);
   ASSERT_FALSE(reply);
   const std::string prefix = "Ping backend returned 500 Internal Server Error: ";
-  EXPECT_EQ(reply.error(), prefix + std::string(kMaxErrorBodyBytes, 'e') + " [truncated]");
+  EXPECT_EQ(reply.error(), prefix + quoted_text(body));
+  EXPECT_EQ(reply.error().find('\n'), std::string::npos);
+  EXPECT_LE(reply.error().size(), prefix.size() + kMaxQuotedBytes + 3);
 }
 
 TEST(BackendClientTest, AnErrorBodyCutShortIsReplacedByAFixedText) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/quoted_text.h"
 #include "shell/plugins/fs.h"
 #include "shell/plugins/register.h"
 
@@ -213,6 +214,29 @@ TEST_F(PluginsTest, OpenerOpensOnlyAddressesInItsScope) {
   opener_->fail = true;
   EXPECT_EQ(send("plugin:opener|open_url", Json{{"url", "https://x.example"}})->reply->error(),
             "no handler for https://x.example");
+}
+
+TEST_F(PluginsTest, ARefusedPathIsQuotedAsOneLineOfValidText) {
+  struct Case {
+    std::string header;
+    std::string error;
+  };
+  const std::string refusal = " is not allowed: choose the file in the save dialog first";
+  const std::string long_name(kMaxQuotedBytes + 50, 'n');
+  const Case cases[] = {
+      {"%2Ftmp%2F%FF.json", "Writing to /tmp/\xEF\xBF\xBD.json" + refusal},
+      {"%2Ftmp%2Fa%0Ab.json", "Writing to /tmp/a b.json" + refusal},
+      {"%2F" + long_name, "Writing to /" + long_name.substr(0, kMaxQuotedBytes - 1) + "\xE2\x80\xA6" + refusal},
+      {"%2Ftmp%2F%FF%2", "Invalid percent-encoding in path %2Ftmp%2F%FF%2"},
+      {"file%3A%2F%2Fserver%2F%FF", "Not a local file URL: file://server/\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    auto refused = write_file(c.header, "text");
+    ASSERT_FALSE(*refused->reply);
+    EXPECT_EQ(refused->reply->error(), c.error);
+    EXPECT_TRUE(parse_json(reply_envelope(*refused->reply)).has_value());
+  }
 }
 
 TEST(PathHeaderTest, DecodesPlainPathsAndLocalFileUrls) {

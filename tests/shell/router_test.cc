@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "base/quoted_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -94,6 +96,15 @@ TEST_F(RouterTest, AnswersEveryCallOnceWithTheRightReply) {
     EXPECT_EQ(*outcome.reply, c.reply);
   }
   EXPECT_EQ(handled_, std::vector<std::string>{"known"});
+}
+
+TEST_F(RouterTest, AnUnknownCommandNameIsQuotedShortAndOnOneLine) {
+  std::string name = "line one\nline two ";
+  name.resize(6 << 20, 'x');
+  Outcome outcome = send(name);
+  ASSERT_TRUE(outcome.reply.has_value());
+  EXPECT_EQ(*outcome.reply, Reply(std::unexpected("Command line one line two " +
+                                                  std::string(kMaxQuotedBytes - 18, 'x') + "\xE2\x80\xA6 not found")));
 }
 
 TEST_F(RouterTest, PluginsSeeTheCallsHeaders) {

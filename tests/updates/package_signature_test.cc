@@ -74,7 +74,7 @@ TEST_F(PackageSignatureTest, RefusesStatementsItCouldNotReadBack) {
   const Case cases[] = {
       {{"v1", "linux", 1, kDigest}, "the signed version `v1` is not a valid release version"},
       {{"0.3.0\nplatform: windows", "linux", 1, kDigest},
-       "the signed version `0.3.0\nplatform: windows` is not a valid release version"},
+       "the signed version `0.3.0 platform: windows` is not a valid release version"},
       {{"0.3.0", "Linux", 1, kDigest}, "the signed platform `Linux` is not windows, macos or linux"},
       {{"0.3.0", "linux", 1, std::string(64, 'A')}, "the signed SHA-256 is not 64 lower-case hexadecimal digits"},
       {{"0.3.0", "linux", 1, std::string(63, 'a')}, "the signed SHA-256 is not 64 lower-case hexadecimal digits"},

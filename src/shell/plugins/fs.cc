@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/quoted_text.h"
+
 namespace quorvel {
 namespace {
 
@@ -21,11 +23,11 @@ struct FileClose {
 
 std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view bytes) {
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::unexpected("Failed to open " + path + ": " + std::strerror(errno));
+  if (!file) return std::unexpected("Failed to open " + quoted_text(path) + ": " + std::strerror(errno));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    return std::unexpected("Failed to write " + path + ": " + std::strerror(errno));
+    return std::unexpected("Failed to write " + quoted_text(path) + ": " + std::strerror(errno));
   }
-  if (std::fclose(file.release()) != 0) return std::unexpected("Failed to write " + path + ": " + std::strerror(errno));
+  if (std::fclose(file.release()) != 0) return std::unexpected("Failed to write " + quoted_text(path) + ": " + std::strerror(errno));
   return {};
 }
 
@@ -50,7 +52,7 @@ class FsPlugin final : public ShellPlugin {
     auto path = path_from_header(*header);
     if (!path) return std::unexpected(path.error());
     if (!admitted_->admitted(*path)) {
-      return std::unexpected("Writing to " + *path + " is not allowed: choose the file in the save dialog first");
+      return std::unexpected("Writing to " + quoted_text(*path) + " is not allowed: choose the file in the save dialog first");
     }
     if (auto written = write_whole_file(*path, bytes->bytes); !written) return std::unexpected(written.error());
     return "null";
@@ -71,7 +73,7 @@ std::expected<std::string, std::string> percent_decode(std::string_view text) {
     }
     int high = i + 2 < text.size() ? hex_digit(text[i + 1]) : -1;
     int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
-    if (high < 0 || low < 0) return std::unexpected("Invalid percent-encoding in path " + std::string(text));
+    if (high < 0 || low < 0) return std::unexpected("Invalid percent-encoding in path " + quoted_text(text));
     out += static_cast<char>(high * 16 + low);
     i += 2;
   }
@@ -87,7 +89,7 @@ std::expected<std::string, std::string> path_from_header(std::string_view header
     std::size_t slash = rest.find('/');
     std::string_view host = rest.substr(0, slash);
     if (slash == std::string_view::npos || (!host.empty() && host != "localhost")) {
-      return std::unexpected("Not a local file URL: " + *decoded);
+      return std::unexpected("Not a local file URL: " + quoted_text(*decoded));
     }
     return percent_decode(rest.substr(slash));
   }

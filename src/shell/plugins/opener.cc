@@ -1,5 +1,6 @@
 #include "shell/plugins/opener.h"
 
+#include "base/quoted_text.h"
 #include "base/record_reader.h"
 
 namespace quorvel {
@@ -25,7 +26,7 @@ class OpenerPlugin final : public ShellPlugin {
       return text;
     });
     if (!url) return std::unexpected(url.error());
-    if (!url_in_scope(scope_, *url)) return std::unexpected("Not allowed to open url " + *url);
+    if (!url_in_scope(scope_, *url)) return std::unexpected("Not allowed to open url " + quoted_text(*url));
     if (auto opened = opener_->open(*url); !opened) return std::unexpected(opened.error());
     return "null";
   }

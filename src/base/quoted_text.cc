@@ -1,4 +1,4 @@
-#include "backend/error_body.h"
+#include "base/quoted_text.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-constexpr std::string_view kTruncatedMark = " [truncated]";
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Length of the well-formed sequence at `p`, or 0 with `ill` set to the
 // length of the maximal ill-formed subpart there.
@@ -41,24 +41,40 @@ std::size_t sequence_at(std::string_view s, std::size_t p, std::size_t& ill) {
   return need + 1;
 }
 
+bool is_line_break(std::string_view sequence) {
+  return sequence == "\n" || sequence == "\r" || sequence == "\v" || sequence == "\f" ||
+         sequence == "\xC2\x85" || sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
+}
+
 }  // namespace
 
-std::string error_body_text(std::string_view bytes, std::size_t max_bytes) {
+std::string quoted_text(std::string_view text, std::size_t max_bytes) {
   std::string out;
-  out.reserve(std::min(bytes.size(), max_bytes) + kTruncatedMark.size());
+  out.reserve(std::min(text.size(), max_bytes) + kEllipsis.size());
   std::size_t p = 0;
-  while (p < bytes.size()) {
+  while (p < text.size()) {
     std::size_t ill = 0;
-    const std::size_t n = sequence_at(bytes, p, ill);
-    const std::string_view piece = n == 0 ? kReplacement : bytes.substr(p, n);
+    const std::size_t n = sequence_at(text, p, ill);
+    std::string_view piece = n == 0 ? kReplacement : text.substr(p, n);
+    p += n == 0 ? ill : n;
+    if (is_line_break(piece)) {
+      if (piece == "\r" && p < text.size() && text[p] == '\n') ++p;
+      piece = " ";
+    }
     if (out.size() + piece.size() > max_bytes) {
-      out += kTruncatedMark;
+      out += kEllipsis;
       return out;
     }
     out += piece;
-    p += n == 0 ? ill : n;
   }
   return out;
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 }  // namespace quorvel
