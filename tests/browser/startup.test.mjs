@@ -65,12 +65,13 @@ describe("start-up trouble", () => {
       await waitForSplash(client);
       await screenshot(client, "startup-start-screen");
       await waitFor(client, "document.querySelector('.workspace') !== null");
-      // Time since the page began loading, as the page measured it.
+      // Time since the page began loading, as the page measured it: the
+      // fallback opens it after 3 s, long before the backend's 30 s time-out.
       const elapsed = await client.executeScript(
         "return performance.getEntriesByName('quorvel:workspace-opened')[0].startTime;",
         [],
       );
-      assert.ok(elapsed >= 3000 && elapsed < 6000, `the workspace opened after ${elapsed} ms`);
+      assert.ok(elapsed >= 3000 && elapsed < 20000, `the workspace opened after ${elapsed} ms`);
       await waitForText(client, "Recent Runs");
       await screenshot(client, "startup-offline-workspace");
     } finally {

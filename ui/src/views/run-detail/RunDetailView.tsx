@@ -82,7 +82,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
 
   if (detail.loading) {
     return (
-      <div className="view run-detail">
+      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
         <div className="row">
           <Button onClick={onBack}>Back</Button>
         </div>
@@ -93,7 +93,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   const data = detail.data;
   if (!data || data.error !== undefined) {
     return (
-      <div className="view run-detail">
+      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
         <div className="row">
           <Button onClick={onBack}>Back</Button>
         </div>
@@ -105,7 +105,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   }
   if (!data.run) {
     return (
-      <div className="view run-detail">
+      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
         <div className="row">
           <Button onClick={onBack}>Back</Button>
         </div>
@@ -145,7 +145,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   };
 
   return (
-    <div className="view run-detail">
+    <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
       <RunHeader
         state={state}
         isSampleRun={detail.isSampleRun}
