@@ -17,8 +17,11 @@ order flips every other round, since these machines are noisy); the table gives 
 The references are read from the peers folder (--peers, or $QUORVEL_PEERS, or ../shared/peers beside
 the source tree) and built into the work folder on first use; sj needs libsimdjson-dev.
 
+With --baseline DIR, the quorvel-invoke and quorvel_desktop found in DIR (an earlier build) run in the
+same rounds, so that a change is measured before and after in one sitting.
+
 usage: run.py [--runs N] [--rows import,save,detail,analyze] [--startup N] [--settle S]
-              [--build DIR] [--peers DIR] [--work DIR] [--json FILE]
+              [--build DIR] [--baseline DIR] [--peers DIR] [--work DIR] [--json FILE]
 Results: a table on standard output and, with --json, every sample and each reply's SHA-256."""
 import argparse
 import hashlib
@@ -42,6 +45,7 @@ def options():
     p.add_argument("--startup", type=int, default=0, metavar="N", help="start-up runs of each program (default 0: none)")
     p.add_argument("--settle", type=float, default=2.0, help="seconds between first paint and the PSS reading")
     p.add_argument("--build", default=os.path.join(TOP, "build"))
+    p.add_argument("--baseline", default=None, help="a folder with an earlier quorvel-invoke and quorvel_desktop")
     p.add_argument("--peers", default=os.environ.get("QUORVEL_PEERS", os.path.join(TOP, "..", "shared", "peers")))
     p.add_argument("--work", default=None, help="inputs, built references and scratch data (default BUILD/whole-process)")
     p.add_argument("--json", default=None, help="write every sample here")
@@ -150,10 +154,10 @@ class Bench:
         self.samples.setdefault(key, []).append({"s": process.seconds, "max_rss_mib": process.max_rss_mib})
         self.hashes.setdefault(key, set()).add(process.sha256)
 
-    def run_quorvel(self, key, command, args, fresh=True):
+    def run_quorvel(self, key, command, args, fresh=True, invoke=None):
         home = tempfile.mkdtemp(prefix="home-", dir=self.scratch) if fresh else self.detail_home
         try:
-            self.record(key, Process([self.invoke, command, args], self.quorvel_env(home),
+            self.record(key, Process([invoke or self.invoke, command, args], self.quorvel_env(home),
                                      os.path.join(self.scratch, key + ".out")))
         finally:
             if fresh:
@@ -168,8 +172,8 @@ class Bench:
         py = sys.executable
         out = []
         if "import" in rows:
-            out += [("q_import", lambda: self.run_quorvel("q_import", "import_trace",
-                                                          "@" + self.input("import-otlp-5mib.args.json"))),
+            out += [("q_import", lambda k="q_import", i=None: self.run_quorvel(
+                        k, "import_trace", "@" + self.input("import-otlp-5mib.args.json"), invoke=i)),
                     ("sj_import", lambda: self.run_peer("sj_import", [sj, self.input("import-otlp-5mib.args.json")])),
                     ("py_import", lambda: self.run_peer("py_import", [py, os.path.join(peers, "pyimport.py"),
                                                                       self.input("otlp-5mib.json")]))]
@@ -179,17 +183,31 @@ class Bench:
                 self.run_peer("py_save", [py, os.path.join(peers, "pysave.py"), self.input("save-args.json")],
                               dict(os.environ, PEER_DB=db))
                 os.remove(db)
-            out += [("q_save", lambda: self.run_quorvel("q_save", "save_imported_run",
-                                                        "@" + self.input("save-args.json"))),
+            out += [("q_save", lambda k="q_save", i=None: self.run_quorvel(
+                        k, "save_imported_run", "@" + self.input("save-args.json"), invoke=i)),
                     ("py_save", peer_save)]
         if "detail" in rows:
-            out += [("q_detail", lambda: self.run_quorvel("q_detail", "get_run_detail", '{"runId":1}', fresh=False)),
+            out += [("q_detail", lambda k="q_detail", i=None: self.run_quorvel(
+                        k, "get_run_detail", '{"runId":1}', fresh=False, invoke=i)),
                     ("py_detail", lambda: self.run_peer("py_detail", [py, os.path.join(peers, "pydetail.py"),
                                                                       self.peer_db, "1"]))]
         if "analyze" in rows:
-            out += [("q_analyze", lambda: self.run_quorvel("q_analyze", "analyze_run",
-                                                           "@" + self.input("analyze-args.json"))),
+            out += [("q_analyze", lambda k="q_analyze", i=None: self.run_quorvel(
+                        k, "analyze_run", "@" + self.input("analyze-args.json"), invoke=i)),
                     ("sj_analyze", lambda: self.run_peer("sj_analyze", [sj, self.input("analyze-args.json")]))]
+        return self.with_baseline(out)
+
+    def with_baseline(self, steps):
+        """Every Quorvel step followed by the same step of the earlier build."""
+        if not self.opts.baseline:
+            return steps
+        invoke = os.path.join(self.opts.baseline, "quorvel-invoke")
+        out = []
+        for key, step in steps:
+            out.append((key, step))
+            if key.startswith("q_"):
+                before = "before_" + key[2:]
+                out.append((before, lambda step=step, before=before: step(before, invoke)))
         return out
 
     def median(self, key):
@@ -205,20 +223,34 @@ class Bench:
                   file=sys.stderr, flush=True)
 
     def table(self, rows):
-        lines = ["| command | Quorvel | reference | ratio | goal | met |", "|---|---|---|---|---|---|"]
+        before = bool(self.opts.baseline)
+        if before:
+            lines = ["| command | before | Quorvel | reference | ratio before | ratio | goal | met |",
+                     "|---|---|---|---|---|---|---|---|"]
+        else:
+            lines = ["| command | Quorvel | reference | ratio | goal | met |", "|---|---|---|---|---|---|"]
+
+        def describe(qs, rs, faster):
+            if faster:  # the reference over Quorvel: how many times faster Quorvel is
+                return rs / qs, f"{rs / qs:.2f}x faster"
+            return qs / rs, f"{qs / rs:.2f}x the parse"  # Quorvel over the parse limit
 
         def line(label, q, ref, ref_label, faster, goal):
             if q not in self.samples or ref not in self.samples:
                 return
             qs, rs = self.median(q), self.median(ref)
-            if faster:  # the reference over Quorvel: how many times faster Quorvel is
-                ratio, text, met = rs / qs, f"{rs / qs:.2f}x faster", rs / qs >= goal
-                goal_text = f">= {goal}x faster"
-            else:  # Quorvel over the reference: how many times the parse limit it takes
-                ratio, text, met = qs / rs, f"{qs / rs:.2f}x the parse", qs / rs <= goal
-                goal_text = f"<= {goal}x the parse"
-            lines.append(f"| {label} | {qs:.3f} s | {ref_label} {rs:.3f} s | {text} | {goal_text} | "
-                         f"{'yes' if met else 'no'} |")
+            ratio, text = describe(qs, rs, faster)
+            met = ratio >= goal if faster else ratio <= goal
+            goal_text = f">= {goal}x faster" if faster else f"<= {goal}x the parse"
+            cells = [label]
+            if before:
+                bs = self.median("before_" + q[2:])
+                cells.append(f"{bs:.3f} s")
+            cells += [f"{qs:.3f} s", f"{ref_label} {rs:.3f} s"]
+            if before:
+                cells.append(describe(bs, rs, faster)[1])
+            cells += [text, goal_text, "yes" if met else "no"]
+            lines.append("| " + " | ".join(cells) + " |")
             self.ratios[label + " / " + ref_label] = ratio
 
         self.ratios = {}
@@ -239,6 +271,8 @@ class Bench:
         command = ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable,
                    os.path.join(self.opts.peers, "drive.py"), str(self.opts.startup), str(self.opts.settle),
                    "quorvel=" + os.path.join(self.opts.build, "quorvel_desktop"), "bare=" + self.refs["bare-webview"]]
+        if self.opts.baseline:
+            command.insert(-1, "before=" + os.path.join(self.opts.baseline, "quorvel_desktop"))
         subprocess.run(command, env=env, cwd=folder, check=True, stdout=sys.stderr)
         with open(os.path.join(folder, "startup-results.json")) as f:
             results = json.load(f)
@@ -247,14 +281,19 @@ class Bench:
         for name, runs in results.items():
             med[name] = (statistics.median(r["events"][paint] for r in runs if paint in r["events"]) / 1000,
                          statistics.median(r["pss_kb"] for r in runs) / 1024)
-        (qp, qm), (bp, bm) = med["quorvel"], med["bare"]
-        self.startup = {"quorvel": med["quorvel"], "bare": med["bare"], "runs": results}
-        return "\n".join([
-            "| start-up | Quorvel | bare window | ratio | goal | met |", "|---|---|---|---|---|---|",
-            f"| first contentful paint | {qp:.2f} s | {bp:.2f} s | {qp / bp:.2f}x | <= 1.1x | "
-            f"{'yes' if qp / bp <= 1.1 else 'no'} |",
-            f"| PSS of the process tree | {qm:.0f} MiB | {bm:.0f} MiB | {qm / bm:.2f}x | <= 1.05x | "
-            f"{'yes' if qm / bm <= 1.05 else 'no'} |"])
+        self.startup = {"medians": med, "runs": results}
+        names = ["before", "quorvel"] if "before" in med else ["quorvel"]
+        head = " | ".join(n if n != "quorvel" else "Quorvel" for n in names)
+        ratio_head = " | ".join("ratio " + n if n != "quorvel" else "ratio" for n in names)
+        lines = [f"| start-up | {head} | bare window | {ratio_head} | goal | met |",
+                 "|---" * (4 + 2 * len(names)) + "|"]
+        for label, index, unit, goal in (("first contentful paint", 0, "s", 1.1), ("PSS of the process tree", 1, "MiB", 1.05)):
+            bare = med["bare"][index]
+            shown = (lambda v: f"{v:.2f} s") if unit == "s" else (lambda v: f"{v:.0f} MiB")
+            ratios = [med[n][index] / bare for n in names]
+            lines.append(f"| {label} | " + " | ".join(shown(med[n][index]) for n in names) + f" | {shown(bare)} | " +
+                         " | ".join(f"{r:.2f}x" for r in ratios) + f" | <= {goal}x | {'yes' if ratios[-1] <= goal else 'no'} |")
+        return "\n".join(lines)
 
 
 def main():
