@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/json.h"
 #include "diagnosis/compare/compare_runs.h"
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 namespace {

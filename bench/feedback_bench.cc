@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "base/json.h"
 #include "feedback/feedback_record.h"
 #include "feedback/feedback_store.h"
 #include "feedback/feedback_validation.h"
-#include "ingest/json.h"
 #include "scratch_data_home.h"
 
 namespace quorvel {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "ingest/json.h"
-#include "ingest/json_size.h"
+#include "base/json.h"
+#include "base/json_size.h"
+#include "records/limits.h"
 #include "store/crypto.h"
-#include "store/validation.h"
 
 namespace quorvel {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/json.h"
 #include "ingest/import_trace.h"
-#include "ingest/json.h"
 #include "main/dispatcher.h"
 
 namespace quorvel {

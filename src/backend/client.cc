@@ -7,7 +7,8 @@
 #include "backend/http_status.h"
 #include "backend/proxy.h"
 #include "backend/settings.h"
-#include "ingest/duplicate_keys.h"
+#include "base/duplicate_keys.h"
+#include "base/text_case.h"
 #include "platform/platform.h"
 
 namespace quorvel {
@@ -52,13 +53,6 @@ std::string build_url(const BackendCall& call) {
     }
   }
   return url;
-}
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string millis_text(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
@@ -185,7 +179,7 @@ std::expected<std::string, std::string> fetch_backend(const BackendCall& call, c
   if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
     return reach(std::string("invalid backend URL: ") + curl_url_strerror(rc));
   }
-  const std::string scheme = lower_ascii(url_part(parsed.get(), CURLUPART_SCHEME));
+  const std::string scheme = ascii_lower(url_part(parsed.get(), CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https") return reach("unsupported URL scheme `" + scheme + "`");
   const std::string proxy = proxy_for(scheme, url_part(parsed.get(), CURLUPART_HOST), platform::env);
 

@@ -6,16 +6,10 @@
 #include <charconv>
 #include <cstdint>
 
+#include "base/text_case.h"
+
 namespace quorvel {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The first of the two spellings that is set to a non-empty value.
 std::string first_set(const EnvLookup& env, const char* lower_name, const char* upper_name) {
@@ -88,7 +82,7 @@ bool name_matches(std::string_view host, std::string_view entry) {
 }  // namespace
 
 bool no_proxy_matches(std::string_view list, std::string_view host) {
-  std::string name = lower(host);
+  std::string name = ascii_lower(host);
   if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   while (name.ends_with('.')) name.pop_back();
   std::optional<Address> host_address = parse_address(name);
@@ -97,7 +91,7 @@ bool no_proxy_matches(std::string_view list, std::string_view host) {
   while (pos < list.size()) {
     std::size_t end = list.find_first_of(", \t", pos);
     if (end == std::string_view::npos) end = list.size();
-    std::string entry = lower(list.substr(pos, end - pos));
+    std::string entry = ascii_lower(list.substr(pos, end - pos));
     pos = end + 1;
     if (entry.empty()) continue;
     if (entry == "*") return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "base/text_case.h"
+
 namespace quorvel {
 namespace {
 
@@ -37,14 +39,6 @@ constexpr ValueRule kValueRules[] = {
     {&CheckForUpdatesRequest::platform, kPlatforms, "Platform must be one of windows, macos, or linux"},
     {&CheckForUpdatesRequest::channel, kChannels, "Channel must be either stable or beta"},
 };
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -82,13 +76,10 @@ std::expected<void, std::string> validate_release_request(const CheckForUpdatesR
   return check_release_values(request);
 }
 
-void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& writer) {
-  writer.key("version");
-  writer.string(request.version);
-  writer.key("platform");
-  writer.string(request.platform);
-  writer.key("channel");
-  writer.string(request.channel);
+void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& w) {
+  w.member("version", request.version);
+  w.member("platform", request.platform);
+  w.member("channel", request.channel);
 }
 
 }  // namespace quorvel

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
-#include "ingest/record_reader.h"
+#include "base/json.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 
@@ -54,6 +54,6 @@ constexpr std::array<RecordField<T>, 3> release_fields() {
 
 // The triple's fields as the first three members of a JSON object being
 // written: `version`, `platform`, `channel`.
-void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& writer);
+void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& w);
 
 }  // namespace quorvel

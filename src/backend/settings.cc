@@ -1,7 +1,7 @@
 #include "backend/settings.h"
 
+#include "base/utf8.h"
 #include "platform/platform.h"
-#include "ingest/utf8.h"
 
 // The build passes the built-in values in; a build that was given none has
 // empty ones.

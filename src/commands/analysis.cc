@@ -2,7 +2,7 @@
 
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/records.h"
-#include "store/validation.h"
+#include "records/limits.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 // JSON. They read and write no stored data and keep no state between calls.
 #pragma once
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 
 #include "diagnosis/compare/compare_runs.h"
 #include "diagnosis/records.h"
-#include "store/validation.h"
+#include "records/limits.h"
 
 namespace quorvel {
 

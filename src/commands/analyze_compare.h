@@ -6,7 +6,7 @@
 // performance_delta_ms, recommendation. Keeps no state.
 #pragma once
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
-#include "main/dispatcher.h"
+#include "base/json.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

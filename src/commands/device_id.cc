@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <system_error>
 
-#include "ingest/utf8.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/utf8.h"
 #include "platform/files.h"
 #include "platform/machine_identity.h"
 #include "platform/platform.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

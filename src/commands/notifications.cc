@@ -1,8 +1,8 @@
 #include "commands/notifications.h"
 
 #include "backend/client.h"
+#include "base/record_text_reader.h"
 #include "commands/backend_command.h"
-#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {

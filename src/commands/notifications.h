@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backend/release_request.h"
-#include "ingest/json.h"
-#include "ingest/json_cursor.h"
-#include "main/dispatcher.h"
+#include "base/json.h"
+#include "base/json_cursor.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

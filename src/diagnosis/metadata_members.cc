@@ -8,10 +8,7 @@
 namespace quorvel {
 
 const Json* metadata_member(const NativeStep& step, std::string_view name) {
-  if (!step.metadata || !step.metadata->is_object()) return nullptr;
-  const auto& members = step.metadata->get_ref<const Json::object_t&>();
-  auto it = members.find(std::string(name));
-  return it == members.end() ? nullptr : &it->second;
+  return step.metadata ? find_member(*step.metadata, name) : nullptr;
 }
 
 std::optional<std::string_view> member_string(const NativeStep& step, std::string_view name) {

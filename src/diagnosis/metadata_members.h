@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

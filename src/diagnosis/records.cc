@@ -1,6 +1,6 @@
 #include "diagnosis/records.h"
 
-#include "ingest/record_reader.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "base/json.h"
+#include "records/run.h"
 
 namespace quorvel {
 

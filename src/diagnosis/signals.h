@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "diagnosis/step_facts.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

@@ -9,7 +9,7 @@
 
 #include "diagnosis/phrase_scanner.h"
 #include "diagnosis/phrases.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "diagnosis/records.h"
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ingest/utf8.h"  // trim_white_space
+#include "base/utf8.h"  // trim_white_space
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #include "feedback/feedback_record.h"
 
-#include "ingest/record_text_reader.h"
+#include "base/record_text_reader.h"
 
 namespace quorvel {
 namespace {

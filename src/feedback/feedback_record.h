@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "feedback/feedback_snapshots.h"
-#include "ingest/json.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
 #include "feedback/feedback_snapshots.h"
 
-#include "ingest/record_text_reader.h"
+#include "base/record_text_reader.h"
 
 namespace quorvel {
 namespace {

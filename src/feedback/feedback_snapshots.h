@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ingest/json.h"
-#include "ingest/json_cursor.h"
+#include "base/json.h"
+#include "base/json_cursor.h"
 
 namespace quorvel {
 

@@ -179,7 +179,6 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
 
 void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out) {
   JsonWriter w(out);
-  auto text = [&](const std::string& s) { w.string(s); };
   w.begin_object();
   w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
@@ -187,20 +186,14 @@ void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& o
       {"engineVersion", &stored.engine_version}, {"analysisMode", &stored.analysis_mode},
       {"traceFormat", &stored.trace_format},   {"verdict", &stored.verdict},
   };
-  for (const auto& [key, value] : texts) {
-    w.key(key);
-    w.string(*value);
-  }
+  for (const auto& [key, value] : texts) w.member(key, *value);
   const std::pair<std::string_view, const std::optional<std::string>*> optional_texts[] = {
       {"expectedLabel", &stored.expected_label},
       {"note", &stored.note},
       {"localRunId", &stored.local_run_id},
       {"compareRunId", &stored.compare_run_id},
   };
-  for (const auto& [key, value] : optional_texts) {
-    w.key(key);
-    w.optional(*value, text);
-  }
+  for (const auto& [key, value] : optional_texts) w.member(key, *value);
   w.key("payload");
   w.raw("");
   write_feedback_payload(stored.payload, out);

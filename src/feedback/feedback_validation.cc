@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvel {
 namespace {

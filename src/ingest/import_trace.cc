@@ -1,16 +1,16 @@
 #include "ingest/import_trace.h"
 
-#include "store/validation.h"
-
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "ingest/json_size.h"
-#include "ingest/record_reader.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/json_size.h"
+#include "base/record_reader.h"
 #include "ingest/schema_detection.h"
-#include "store/crypto.h"
+#include "records/limits.h"
 
 namespace quorvel {
 namespace {
@@ -115,7 +115,7 @@ std::expected<ImportTraceRequest, std::string> read_import_trace_request(Json va
   return request;
 }
 
-Reply import_trace(ImportTraceRequest request) {
+std::expected<std::string, std::string> import_trace(ImportTraceRequest request) {
   auto payload_bytes = check_size_limits(request);
   if (!payload_bytes) return std::unexpected(payload_bytes.error());
 
@@ -143,10 +143,8 @@ Reply import_trace(ImportTraceRequest request) {
   JsonWriter w(buffer);
   w.begin_object();
   w.member("detected_schema", schema);
-  w.key("adapter_name");
-  w.string(adapter.name());
-  w.key("support_level");
-  w.string(adapter.support_level());
+  w.member("adapter_name", adapter.name());
+  w.member("support_level", adapter.support_level());
   w.key("import_warnings");
   w.begin_array();
   for (const WarningRule& rule : kWarningRules) {
@@ -161,15 +159,6 @@ Reply import_trace(ImportTraceRequest request) {
   write_native_run(*run, buffer);
   w.end_object();
   return buffer;
-}
-
-void import_trace_command(CommandCall call) {
-  auto request = take_argument("import_trace", "request", call.payload, read_import_trace_request);
-  if (!request) {
-    call.responder.answer(std::unexpected(request.error()));
-    return;
-  }
-  call.responder.answer(import_trace(std::move(*request)));
 }
 
 }  // namespace quorvel

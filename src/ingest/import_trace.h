@@ -1,4 +1,4 @@
-// The trace import command: turns one trace payload into a normalised run
+// The trace import: turns one trace payload into a normalised run
 // and tells the page how it was read (schema, adapter, support level,
 // warnings, payload hash, provenance). It writes nothing anywhere.
 #pragma once
@@ -8,9 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "ingest/provenance.h"
-#include "main/dispatcher.h"
 
 namespace quorvel {
 
@@ -43,9 +42,6 @@ struct ImportTraceRequest {
 //   "Invalid provenance signature encoding: {decoder message}"
 //   "Adapter {name} could not normalize the payload"
 //   "Run contains too many steps"
-[[nodiscard]] Reply import_trace(ImportTraceRequest request);
-
-// Command `import_trace`: decodes `request` from the call and answers it once.
-void import_trace_command(CommandCall call);
+[[nodiscard]] std::expected<std::string, std::string> import_trace(ImportTraceRequest request);
 
 }  // namespace quorvel

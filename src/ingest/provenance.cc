@@ -1,9 +1,11 @@
 #include "ingest/provenance.h"
 
-#include "ingest/record_reader.h"
-#include "ingest/utf8.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/record_reader.h"
+#include "base/text_case.h"
+#include "base/utf8.h"
 #include "platform/platform.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {
@@ -17,14 +19,6 @@ constexpr ProvenanceField kProvenanceFields[] = {
     {"algorithm", false, [](const Json& v, ImportProvenance& p) { return read_opt_text(v, p.algorithm); }},
     {"signature", false, [](const Json& v, ImportProvenance& p) { return read_opt_text(v, p.signature); }},
 };
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "base/json.h"
 #include "ingest/adapters/import_adapter.h"
-#include "ingest/json.h"
 
 namespace quorvel {
 

@@ -1,5 +1,7 @@
 #include "ingest/supported_schemas.h"
 
+#include "base/json.h"
+
 namespace quorvel {
 namespace {
 
@@ -34,6 +36,5 @@ std::string write_supported_schemas() {
   return out;
 }
 
-void list_supported_schemas(CommandCall call) { call.responder.answer(write_supported_schemas()); }
 
 }  // namespace quorvel

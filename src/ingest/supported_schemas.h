@@ -1,12 +1,10 @@
-// The schemas the import knows, as the page lists them, and the command
-// `list_supported_schemas` that answers with them.
+// The schemas the import knows, as the page lists them.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "main/dispatcher.h"
 
 namespace quorvel {
 
@@ -24,9 +22,5 @@ struct SupportedSchema {
 // The rows as a compact JSON array of objects with the keys name, schema,
 // supportLevel, adapterName and description, in that order.
 [[nodiscard]] std::string write_supported_schemas();
-
-// Command `list_supported_schemas`: takes no argument and never looks at the
-// payload; cannot fail.
-void list_supported_schemas(CommandCall call);
 
 }  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel::kelvane {
 namespace {

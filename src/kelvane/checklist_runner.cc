@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 #include "kelvane/checklist_output.h"
 #include "kelvane/checklist_row.h"
 #include "kelvane/files.h"
@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kScenarioSuffix = ".expected.json";
 
 std::string path_error(const std::filesystem::path& path, const std::error_code& error) {
-  return path.string() + ": " + error.message();
+  return file_message(path, error.message());
 }
 
 // Whether a folder entry is a scenario file: its name is UTF-8 and ends in
@@ -37,7 +37,7 @@ std::expected<std::vector<ChecklistRow>, std::string> evaluate_folder(const std:
     if (!is_scenario_name(path.filename().string())) continue;
     auto scenario = read_json_file(path);
     if (!scenario) return std::unexpected(scenario.error());
-    auto row = evaluate_scenario(*scenario, fixtures);
+    auto row = evaluate_scenario(path, *scenario, fixtures);
     if (!row) return std::unexpected(row.error());
     rows.push_back(std::move(*row));
   }
@@ -57,17 +57,11 @@ std::expected<WrittenOutputs, std::string> run_checklist_in(const std::filesyste
   sort_rows(*rows);
   const StatusCounts counts = count_statuses(*rows);
 
-  WrittenOutputs outputs;
-  const std::pair<std::string_view, std::string> documents[] = {
-      {"kelvanelist.md", render_checklist_markdown(*rows, counts)},
-      {"kelvanelist.json", render_checklist_json(*rows)},
-  };
-  for (const auto& [file_name, text] : documents) {
-    const std::filesystem::path path = root / file_name;
-    auto written = write_output_file(path, text);
-    if (!written) return std::unexpected(written.error());
-    outputs.files.push_back(path);
-  }
+  const std::string markdown = render_checklist_markdown(*rows, counts);
+  const std::string json = render_checklist_json(*rows);
+  WrittenOutputs outputs{{root / "kelvanelist.md", root / "kelvanelist.json"}};
+  const platform::FileContent documents[] = {{outputs.files[0], markdown}, {outputs.files[1], json}};
+  if (auto written = write_output_files(documents); !written) return std::unexpected(written.error());
   return outputs;
 }
 

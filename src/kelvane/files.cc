@@ -3,27 +3,22 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 #include "kelvane/messages.h"
 #include "platform/files.h"
 
 namespace quorvel::kelvane {
-namespace {
-
-std::string path_error(const std::filesystem::path& path, std::string_view error) {
-  return path.string() + ": " + std::string(error);
-}
-
-}  // namespace
 
 std::expected<Json, std::string> read_json_file(const std::filesystem::path& path) {
   auto content = platform::read_file_if_exists(path);
-  if (!content) return std::unexpected(path_error(path, content.error()));
+  if (!content) return std::unexpected(file_message(path, content.error()));
   if (!*content) {
-    return std::unexpected(path_error(path, std::error_code(ENOENT, std::generic_category()).message()));
+    return std::unexpected(file_message(path, std::error_code(ENOENT, std::generic_category()).message()));
   }
-  if (auto fault = describe_invalid_utf8(**content)) return std::unexpected(path_error(path, *fault));
-  return parse_json(**content);
+  if (auto fault = describe_invalid_utf8(**content)) return std::unexpected(file_message(path, *fault));
+  auto value = parse_json(**content);
+  if (!value) return std::unexpected(file_message(path, value.error()));
+  return value;
 }
 
 std::expected<std::filesystem::path, std::string> fixture_path(const std::filesystem::path& folder,
@@ -39,9 +34,9 @@ std::expected<std::filesystem::path, std::string> fixture_path(const std::filesy
   return folder / relative;
 }
 
-std::expected<void, std::string> write_output_file(const std::filesystem::path& path, std::string_view content) {
-  auto written = platform::replace_file(path, content);
-  if (!written) return std::unexpected(path_error(path, written.error()));
+std::expected<void, std::string> write_output_files(std::span<const platform::FileContent> outputs) {
+  auto written = platform::replace_files(outputs);
+  if (!written) return std::unexpected(file_message(written.error().path, written.error().error));
   return {};
 }
 

@@ -1,21 +1,23 @@
 // The files kelvane reads and writes: whole UTF-8 JSON files, fixture names
-// resolved inside the fixtures folder, and outputs replaced in one step.
-// Errors are in the tool's printed form (kelvane/messages.h); operating-system
-// errors name the path they concern.
+// resolved inside the fixtures folder, and outputs replaced together.
+// Errors are in the tool's printed form (kelvane/messages.h) and name the file
+// they concern.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
+#include "base/json.h"
+#include "platform/files.h"
 
 namespace quorvel::kelvane {
 
 // The one JSON value in the file at `path`: the read failure, the first
 // fault of text that is not UTF-8, or the JSON reader's error (with line and
-// column; a byte-order mark is not JSON).
+// column; a byte-order mark is not JSON), each after the file's path.
 [[nodiscard]] std::expected<Json, std::string> read_json_file(const std::filesystem::path& path);
 
 // `name` joined to `folder`. A name that is absolute or steps out of the
@@ -24,9 +26,10 @@ namespace quorvel::kelvane {
 [[nodiscard]] std::expected<std::filesystem::path, std::string> fixture_path(const std::filesystem::path& folder,
                                                                              std::string_view name);
 
-// Replaces the whole file at `path` with `content` (a temporary file renamed
-// into place: a failure leaves the earlier file as it was).
-[[nodiscard]] std::expected<void, std::string> write_output_file(const std::filesystem::path& path,
-                                                                 std::string_view content);
+// Replaces the whole content of every output in `outputs`, all of them or
+// none (platform::replace_files): on any failure every earlier output is left
+// as it was. A read-only earlier output is a failure, not replaced. The error
+// names the output it concerns.
+[[nodiscard]] std::expected<void, std::string> write_output_files(std::span<const platform::FileContent> outputs);
 
 }  // namespace quorvel::kelvane

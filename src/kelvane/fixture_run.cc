@@ -4,9 +4,9 @@
 #include <limits>
 #include <optional>
 
-#include "ingest/step_time.h"
 #include "kelvane/json_members.h"
 #include "kelvane/messages.h"
+#include "records/step_time.h"
 
 namespace quorvel::kelvane {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "base/json.h"
+#include "records/run.h"
 
 namespace quorvel::kelvane {
 

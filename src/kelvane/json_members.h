@@ -6,17 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel::kelvane {
-
-// The member `key` of an object; nullptr when `value` is no object or has no
-// such member.
-[[nodiscard]] inline const Json* find_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find(key);
-  return it == value.end() ? nullptr : &*it;
-}
 
 // The value as a text; nullopt for any other type.
 [[nodiscard]] inline std::optional<std::string> text_value(const Json& value) {

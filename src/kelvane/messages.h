@@ -4,6 +4,7 @@
 // "missing fixture") enclosed in double quotation marks.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ namespace quorvel::kelvane {
   out += text;
   out += '"';
   return out;
+}
+
+// A failure that concerns one file: its path, ": " and what went wrong, so
+// that every printed error about a file names it.
+[[nodiscard]] inline std::string file_message(const std::filesystem::path& path, std::string_view text) {
+  return path.string() + ": " + std::string(text);
 }
 
 }  // namespace quorvel::kelvane

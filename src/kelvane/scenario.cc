@@ -36,10 +36,17 @@ Json text_list(const std::vector<std::string>& texts) {
   return list;
 }
 
-std::expected<Json, std::string> read_fixture(const std::filesystem::path& folder, std::string_view name) {
+// The run of fixture `name`. A refused name is the scenario file's fault; any
+// other failure names the fixture file.
+std::expected<NativeRun, std::string> load_fixture(const std::filesystem::path& scenario_file,
+                                                   const std::filesystem::path& folder, std::string_view name) {
   auto path = fixture_path(folder, name);
-  if (!path) return std::unexpected(path.error());
-  return read_json_file(*path);
+  if (!path) return std::unexpected(file_message(scenario_file, path.error()));
+  auto fixture = read_json_file(*path);
+  if (!fixture) return std::unexpected(fixture.error());
+  auto run = load_fixture_run(name, *fixture);
+  if (!run) return std::unexpected(file_message(*path, run.error()));
+  return run;
 }
 
 bool any_keyword_in(const Json& keywords, std::string_view lowered_text) {
@@ -167,8 +174,12 @@ CheckOutcome evaluate_checks(const Json& checks, const Json& actual) {
   return outcome;
 }
 
-std::expected<ChecklistRow, std::string> evaluate_scenario(const Json& scenario,
+std::expected<ChecklistRow, std::string> evaluate_scenario(const std::filesystem::path& scenario_file,
+                                                           const Json& scenario,
                                                            const std::filesystem::path& fixtures_folder) {
+  auto missing = [&](std::string_view key) {
+    return std::unexpected(file_message(scenario_file, own_message("missing " + std::string(key))));
+  };
   ChecklistRow row;
   row.name = text_member(scenario, "name").value_or("unknown");
   row.mode = text_member(scenario, "mode").value_or("single");
@@ -179,24 +190,18 @@ std::expected<ChecklistRow, std::string> evaluate_scenario(const Json& scenario,
   Json actual;
   if (compare_mode) {
     auto primary_name = text_member(scenario, "primary_fixture");
-    if (!primary_name) return std::unexpected(own_message("missing primary_fixture"));
+    if (!primary_name) return missing("primary_fixture");
     auto compared_name = text_member(scenario, "compare_fixture");
-    if (!compared_name) return std::unexpected(own_message("missing compare_fixture"));
-    auto primary_file = read_fixture(fixtures_folder, *primary_name);
-    if (!primary_file) return std::unexpected(primary_file.error());
-    auto compared_file = read_fixture(fixtures_folder, *compared_name);
-    if (!compared_file) return std::unexpected(compared_file.error());
-    auto run_a = load_fixture_run(*primary_name, *primary_file);
+    if (!compared_name) return missing("compare_fixture");
+    auto run_a = load_fixture(scenario_file, fixtures_folder, *primary_name);
     if (!run_a) return std::unexpected(run_a.error());
-    auto run_b = load_fixture_run(*compared_name, *compared_file);
+    auto run_b = load_fixture(scenario_file, fixtures_folder, *compared_name);
     if (!run_b) return std::unexpected(run_b.error());
     actual = compare_actual_result(compare_runs(*run_a, *run_b));
   } else {
     auto name = text_member(scenario, "fixture");
-    if (!name) return std::unexpected(own_message("missing fixture"));
-    auto file = read_fixture(fixtures_folder, *name);
-    if (!file) return std::unexpected(file.error());
-    auto run = load_fixture_run(*name, *file);
+    if (!name) return missing("fixture");
+    auto run = load_fixture(scenario_file, fixtures_folder, *name);
     if (!run) return std::unexpected(run.error());
     AnalyzeRunRequest request{std::move(*run), AnalyzeRunOptions{kDefaultSlowThresholdMs, true, true}};
     actual = single_actual_result(diagnose_run(std::move(request)));

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "diagnosis/records.h"
-#include "ingest/json.h"
 #include "kelvane/checklist_row.h"
 
 namespace quorvel::kelvane {
@@ -35,13 +35,15 @@ inline constexpr std::string_view kCheckPaths[] = {
     "comparison.improvements",
 };
 
-// The row of one parsed scenario file. Fixture files are looked up in
-// `fixtures_folder` (names may not leave it), read, parsed and loaded, then
-// handed to the engine: diagnose_run with 2,500 ms and both switches on, or
-// compare_runs. Fails with "\"missing fixture\"", "\"missing
-// primary_fixture\"", "\"missing compare_fixture\"", a refused fixture name,
-// or a fixture file's read, parse or load failure; the checks never fail.
-[[nodiscard]] std::expected<ChecklistRow, std::string> evaluate_scenario(const Json& scenario,
+// The row of the parsed scenario file `scenario_file`. Fixture files are
+// looked up in `fixtures_folder` (names may not leave it), read, parsed and
+// loaded, then handed to the engine: diagnose_run with 2,500 ms and both
+// switches on, or compare_runs. Fails with "{scenario_file}: " and then
+// "\"missing fixture\"", "\"missing primary_fixture\"", "\"missing
+// compare_fixture\"" or a refused fixture name, or with a fixture file's
+// read, parse or load failure after that file's path; the checks never fail.
+[[nodiscard]] std::expected<ChecklistRow, std::string> evaluate_scenario(const std::filesystem::path& scenario_file,
+                                                                         const Json& scenario,
                                                                          const std::filesystem::path& fixtures_folder);
 
 // The actual-result documents the checks read.

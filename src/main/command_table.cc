@@ -2,16 +2,14 @@
 #include "commands/analysis.h"
 #include "commands/analyze_compare.h"
 #include "commands/device_id.h"
+#include "commands/feedback/diagnosis_feedback.h"
 #include "commands/feedback/submit_feedback_remote.h"
+#include "commands/import.h"
 #include "commands/notifications.h"
-#include "commands/run_listing.h"
+#include "commands/runs.h"
 #include "commands/updates/install_update.h"
 #include "commands/updates/update_commands.h"
-#include "feedback/feedback_commands.h"
-#include "ingest/import_trace.h"
-#include "ingest/supported_schemas.h"
 #include "main/dispatcher.h"
-#include "store/run_commands.h"
 
 namespace quorvel {
 namespace {

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "main/dispatcher.h"
-#include "platform/desktop_shell.h"
 #include "platform/thread.h"
 #include "shell/context.h"
 #include "shell/invoke_key.h"
 #include "shell/plugins/register.h"
+#include "window/desktop_shell.h"
 
 namespace {
 

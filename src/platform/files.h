@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,22 +21,47 @@ namespace platform {
 
 // Writes `content` as a new file at `path`, readable and writable by its owner
 // only (mode 0600). The file appears complete (written and flushed to disk
-// under a temporary name in the same folder, then linked into place) or not
-// at all, and a file already at `path` is never replaced: the result is then
-// false and nothing is written.
+// under a temporary name `.<name>.XXXXXX` in the same folder, then linked into
+// place) or not at all, and a file already at `path` is never replaced: the
+// result is then false and nothing is written. The temporary file is locked
+// (flock) for as long as it exists, so remove_abandoned_temp_files leaves it
+// alone.
 [[nodiscard]] std::expected<bool, std::string> create_private_file(const std::filesystem::path& path,
                                                                    std::string_view content);
+
+// Removes the temporary files of create_private_file for `path` that a process
+// left behind when it ended before linking them into place: regular files of
+// this user named `.<name>.` and six letters or digits, beside `path`, that no
+// process holds locked. Anything else, including a creator's file still at
+// work, is left alone. Failures are ignored: nothing depends on the removal.
+void remove_abandoned_temp_files(const std::filesystem::path& path);
 
 // The whole content of the file at `path`, or nullopt when nothing is there.
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read_file_if_exists(
     const std::filesystem::path& path);
 
-// Replaces the whole content of the file at `path` with `content`, creating
-// it when missing (mode 0666 less the umask). The text is written and flushed
-// under a temporary name in the same folder and then renamed over `path`, so
-// the file holds either its earlier content or all of the new one, never a
-// part; a failure leaves no temporary file behind.
-[[nodiscard]] std::expected<void, std::string> replace_file(const std::filesystem::path& path,
-                                                            std::string_view content);
+// One file's new content, for replace_files.
+struct FileContent {
+  std::filesystem::path path;
+  std::string_view content;
+};
+
+// Which file an operation on several files failed on, and the system's
+// description of the failure.
+struct FileFailure {
+  std::filesystem::path path;
+  std::string error;
+};
+
+// Replaces the whole content of every file in `files` together: all of them
+// or, on any failure, none. Missing files are created (mode 0666 less the
+// umask). Each text is written and flushed under a temporary name beside its
+// file before any file is replaced; the earlier files are kept under backup
+// names (hard links) until every rename has succeeded, and put back if one
+// fails. An existing file that is read-only (it has no write permission bit,
+// or this user may not write it) or a folder is refused before anything is
+// written ("Permission denied", "Is a directory"). A failure leaves no
+// temporary or backup file behind.
+[[nodiscard]] std::expected<void, FileFailure> replace_files(std::span<const FileContent> files);
 
 }  // namespace platform

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -44,6 +47,7 @@ class TempFile {
   ~TempFile() {
     if (!path_.empty()) ::unlink(path_.c_str());
   }
+  TempFile(TempFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   const char* c_str() const { return path_.c_str(); }
@@ -72,6 +76,33 @@ void sync_directory(const std::filesystem::path& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// The name of a temporary file of create_private_file for a file named
+// `name`: "." + name + "." and the six letters or digits mkostemp chose.
+std::string temp_prefix(const std::filesystem::path& path) { return "." + path.filename().string() + "."; }
+
+bool is_temp_name(std::string_view name, std::string_view prefix) {
+  constexpr std::size_t kRandomChars = 6;
+  if (name.size() != prefix.size() + kRandomChars || !name.starts_with(prefix)) return false;
+  for (char c : name.substr(prefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// Removes `path` when it is a regular file of ours that nobody holds locked.
+// The lock is taken before the name is checked again, so a creator that locks
+// its file later finds it unlinked and starts over with a new one.
+void remove_if_abandoned(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  struct stat held;
+  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) return;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;  // a creator is still at work
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return;
+  ::unlink(path.c_str());
+}
+
 }  // namespace
 
 std::expected<void, std::string> create_private_directories(const std::filesystem::path& dir) {
@@ -92,52 +123,142 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
 std::expected<bool, std::string> create_private_file(const std::filesystem::path& path, std::string_view content) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::string temp_name = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(temp_name.data(), O_CLOEXEC));
-  if (fd.get() < 0) return last_error();
-  TempFile temp(temp_name);
-  if (::fchmod(fd.get(), 0600) != 0) return last_error();
-  if (!write_all(fd.get(), content)) return last_error();
-  if (::fsync(fd.get()) != 0) return last_error();
-  if (!fd.close()) return last_error();
+  // Held until the temporary name is gone: a second descriptor of the same
+  // open file keeps the lock after `fd` is closed.
+  std::optional<Fd> lock;
+  std::optional<TempFile> temp;
+  std::optional<Fd> fd;
+  while (!lock) {
+    std::string temp_name = (dir / (temp_prefix(path) + "XXXXXX")).string();
+    fd.emplace(::mkostemp(temp_name.data(), O_CLOEXEC));
+    if (fd->get() < 0) return last_error();
+    temp.emplace(temp_name);
+    if (::flock(fd->get(), LOCK_EX) != 0) return last_error();
+    struct stat st;
+    if (::fstat(fd->get(), &st) != 0) return last_error();
+    if (st.st_nlink == 0) {
+      // Taken for an abandoned file before we locked it: try a new name.
+      temp->release();
+      continue;
+    }
+    lock.emplace(::dup(fd->get()));
+    if (lock->get() < 0) return last_error();
+  }
+  if (::fchmod(fd->get(), 0600) != 0) return last_error();
+  if (!write_all(fd->get(), content)) return last_error();
+  if (::fsync(fd->get()) != 0) return last_error();
+  if (!fd->close()) return last_error();
 
   // link() never replaces an existing name. Filesystems without hard links
   // get the same promise from rename with RENAME_NOREPLACE.
-  if (::link(temp.c_str(), path.c_str()) == 0) {
-    ::unlink(temp.c_str());
+  if (::link(temp->c_str(), path.c_str()) == 0) {
+    ::unlink(temp->c_str());
   } else {
     if (errno == EEXIST) return false;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(AT_FDCWD, temp->c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) return false;
       return last_error();
     }
   }
-  temp.release();
+  temp->release();
   sync_directory(dir);
   return true;
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::string_view content) {
+void remove_abandoned_temp_files(const std::filesystem::path& path) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  // A fresh name per attempt; O_EXCL never opens a file someone else made.
-  const std::string stem = "." + path.filename().string() + "." + std::to_string(::getpid()) + ".";
-  for (int attempt = 0;; ++attempt) {
-    std::string temp_name = (dir / (stem + std::to_string(attempt) + ".tmp")).string();
-    Fd fd(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-      if (errno == EEXIST && attempt < 100) continue;
-      return last_error();
-    }
-    TempFile temp(temp_name);
-    if (!write_all(fd.get(), content)) return last_error();
-    if (::fsync(fd.get()) != 0) return last_error();
-    if (!fd.close()) return last_error();
-    if (::rename(temp.c_str(), path.c_str()) != 0) return last_error();
-    temp.release();
-    sync_directory(dir);
-    return {};
+  const std::string prefix = temp_prefix(path);
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(dir, ec);
+  for (; !ec && entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+    const std::string name = entries->path().filename().string();
+    if (is_temp_name(name, prefix)) remove_if_abandoned(dir / name);
   }
+}
+
+std::expected<void, FileFailure> replace_files(std::span<const FileContent> files) {
+  auto failure = [](const std::filesystem::path& path, int err) {
+    return std::unexpected(FileFailure{path, system_error_text(err)});
+  };
+  auto folder_of = [](const std::filesystem::path& path) {
+    const std::filesystem::path dir = path.parent_path();
+    return dir.empty() ? std::filesystem::path(".") : dir;
+  };
+  // A fresh name per attempt; O_EXCL and link() never take a name someone
+  // else made.
+  auto side_name = [](const std::filesystem::path& path, int attempt, std::string_view kind) {
+    return (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                                  std::to_string(attempt) + std::string(kind)))
+        .string();
+  };
+
+  // Everything that would refuse a file is looked at before anything changes.
+  std::vector<bool> existed;
+  for (const FileContent& file : files) {
+    struct stat st;
+    if (::stat(file.path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return failure(file.path, errno);
+      existed.push_back(false);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return failure(file.path, EISDIR);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return failure(file.path, EACCES);
+    if (::access(file.path.c_str(), W_OK) != 0) return failure(file.path, errno);
+    existed.push_back(true);
+  }
+
+  std::vector<TempFile> temps;
+  for (const FileContent& file : files) {
+    for (int attempt = 0;; ++attempt) {
+      std::string temp_name = side_name(file.path, attempt, ".tmp");
+      Fd fd(::open(temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd.get() < 0) {
+        if (errno == EEXIST && attempt < 100) continue;
+        return failure(file.path, errno);
+      }
+      TempFile temp(std::move(temp_name));
+      if (!write_all(fd.get(), file.content) || ::fsync(fd.get()) != 0 || !fd.close()) {
+        return failure(file.path, errno);
+      }
+      temps.push_back(std::move(temp));
+      break;
+    }
+  }
+
+  // The earlier files stay reachable under a second name until the end.
+  std::vector<std::optional<TempFile>> backups(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!existed[i]) continue;
+    for (int attempt = 0;; ++attempt) {
+      std::string backup_name = side_name(files[i].path, attempt, ".old");
+      if (::link(files[i].path.c_str(), backup_name.c_str()) == 0) {
+        backups[i].emplace(std::move(backup_name));
+        break;
+      }
+      if (errno == EEXIST && attempt < 100) continue;
+      return failure(files[i].path, errno);
+    }
+  }
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (::rename(temps[i].c_str(), files[i].path.c_str()) == 0) {
+      temps[i].release();
+      continue;
+    }
+    const int err = errno;
+    // Put back what was already replaced.
+    for (std::size_t j = 0; j < i; ++j) {
+      if (backups[j]) {
+        if (::rename(backups[j]->c_str(), files[j].path.c_str()) == 0) backups[j]->release();
+      } else {
+        ::unlink(files[j].path.c_str());
+      }
+    }
+    return failure(files[i].path, err);
+  }
+  for (const FileContent& file : files) sync_directory(folder_of(file.path));
+  return {};  // the backups go at the end of their scope
 }
 
 std::expected<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {

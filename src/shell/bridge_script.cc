@@ -1,6 +1,6 @@
 #include "shell/bridge_script.h"
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel {
 namespace {

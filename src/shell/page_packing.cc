@@ -5,22 +5,18 @@
 #include <fstream>
 #include <sstream>
 
-#include "ingest/json.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/json.h"
+#include "base/text_case.h"
 #include "shell/page_assets.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // True when the attribute text of a start tag names a src attribute.
 bool has_src_attribute(std::string_view attributes) {
-  std::string text = lower(attributes);
+  std::string text = ascii_lower(attributes);
   for (std::size_t at = text.find("src"); at != std::string::npos; at = text.find("src", at + 1)) {
     bool starts = at == 0 || std::isspace(static_cast<unsigned char>(text[at - 1]));
     std::size_t after = at + 3;
@@ -73,7 +69,7 @@ std::string script_hash_source(std::string_view bytes) {
 
 std::vector<std::string> inline_script_hashes(std::string_view html) {
   std::vector<std::string> hashes;
-  std::string text = lower(html);
+  std::string text = ascii_lower(html);
   std::size_t at = 0;
   while ((at = text.find("<script", at)) != std::string::npos) {
     std::size_t name_end = at + 7;

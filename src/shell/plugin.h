@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

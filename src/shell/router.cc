@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "shell/invoke_key.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 #include "shell/grants.h"
 #include "shell/plugin.h"
 

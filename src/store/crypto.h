@@ -1,7 +1,5 @@
-// Digests, the strict base64 codec and the at-rest encryption of text columns.
-//
-// sha256, sha256_hex, hmac_sha256, apply_keystream and the base64 encoder
-// cannot fail. The storage key lives in `storage.key` beside the database and
+// The at-rest encryption of text columns, over the digests and base64 codec
+// of base/. The storage key lives in `storage.key` beside the database and
 // is read again on every call that needs it (a KeyCache reads it once for a
 // whole store operation); it never appears in a message.
 #pragma once
@@ -15,29 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/base64.h"
+#include "base/digest.h"
+
 namespace quorvel {
 
-using Bytes = std::vector<std::uint8_t>;
-using Digest = std::array<std::uint8_t, 32>;
 using StorageKey = std::array<std::uint8_t, 32>;
-
-[[nodiscard]] Digest sha256(std::string_view data);
-// 64 lower-case hexadecimal digits.
-[[nodiscard]] std::string sha256_hex(std::string_view data);
-[[nodiscard]] Digest hmac_sha256(std::string_view key, std::string_view message);
-// Compares all bytes without stopping at the first difference.
-[[nodiscard]] bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
-
-// Standard base64 (RFC 4648 section 4) with padding.
-[[nodiscard]] std::string base64_encode(std::span<const std::uint8_t> data);
-// Strict decoding: the standard alphabet only, canonical padding, zero unused
-// bits. Errors: "Invalid symbol {}, offset {}.", "Invalid input length: {}",
-// "Invalid last symbol {}, offset {}.", "Invalid padding".
-[[nodiscard]] std::expected<Bytes, std::string> base64_decode(std::string_view text);
-
-// The SHA-256 counter-mode keystream XORed over `data`; encrypts and decrypts.
-[[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> data);
 
 // The 32-byte key of this user profile, kept as base64 text in
 // <local data folder>/quorvel-desktop/storage.key and created on first use:

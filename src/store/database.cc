@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "base/text_case.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "store/schema.h"
@@ -8,7 +9,12 @@ namespace quorvel {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a connection waits for a lock that another connection holds. Saves
+// queue behind one another (run_store.cc takes the write lock when its
+// transaction begins), and a save of the largest run the store accepts takes
+// minutes on a slow machine, so a short wait would fail saves that only had
+// to queue. Nothing holds a lock except for the length of one operation.
+constexpr int kBusyTimeoutMs = 10 * 60 * 1000;
 
 // A lower-case identifier: [a-z_][a-z0-9_]*.
 bool is_plain_name(std::string_view name) {
@@ -23,15 +29,6 @@ bool is_type_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
     if (!(c >= 'A' && c <= 'Z')) return false;
-  }
-  return true;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
@@ -65,7 +62,7 @@ std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view tab
     auto name = RowReader(info->get()).text(1);
     if (!name) return std::unexpected("Failed to collect schema info for " + t + ": " + name.error());
     // SQLite treats column names without regard to case, so must we.
-    if (equal_ignoring_ascii_case(*name, column)) return {};
+    if (equals_ignoring_ascii_case(*name, column)) return {};
   }
   info->reset();
   const std::string alter =
@@ -88,6 +85,9 @@ std::expected<Db, std::string> open_database() {
     return std::unexpected("Failed to open SQLite database " + shown + ": " + std::string(why));
   };
   if (sqlite3_threadsafe() == 0) return open_failure("the SQLite library is not thread-safe");
+  // A first open that was killed while making the file leaves its temporary
+  // file behind; whichever open comes next clears it away.
+  platform::remove_abandoned_temp_files(path);
   // A new file is made here, empty and private, so that it never exists with
   // wider permissions; SQLite takes an empty file as a new database.
   std::error_code ec;

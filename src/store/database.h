@@ -23,8 +23,11 @@ namespace quorvel {
 
 // A new read-write connection to `quorvel.db` in store_dir(), the file and its
 // folder created when missing (folder 0700, file 0600), with extended result
-// codes, a busy timeout of 5,000 ms, the schema in place and the migrations
-// applied. The path is opened as a plain file name, never as a URI.
+// codes, a busy timeout of 10 minutes (a connection that meets another's lock
+// waits for that operation to end, up to then), the schema in place and the
+// migrations applied. Temporary files that an interrupted first open left
+// beside the database are removed first. The path is opened as a plain file
+// name, never as a URI.
 // Errors, passed on unchanged by every caller:
 //   "Could not resolve local data directory"
 //   "Failed to create database directory: {}"

@@ -1,6 +1,6 @@
 #include "store/run_rows.h"
 
-#include "ingest/record_reader.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {

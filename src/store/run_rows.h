@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "store/crypto.h"
 #include "store/sqlite.h"
 #include "store/stored_records.h"

@@ -104,10 +104,13 @@ std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_
 }
 
 // Everything of a save between BEGIN and COMMIT; the caller rolls back on
-// failure.
+// failure. The write lock is taken at BEGIN: a second save waits there, in the
+// busy handler, until the first one ends. A save that started as a reader
+// would instead find the lock taken at its first insert and fail at once, as
+// waiting could then deadlock.
 std::expected<std::int64_t, std::string> write_run(sqlite3* db, const RunValues& run,
                                                    std::span<const NativeStep> steps, KeyCache& keys) {
-  if (auto begun = execute(db, "BEGIN DEFERRED"); !begun) {
+  if (auto begun = execute(db, "BEGIN IMMEDIATE"); !begun) {
     return std::unexpected("Failed to open transaction: " + begun.error());
   }
   std::optional<std::string> raw_payload;

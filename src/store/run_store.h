@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/records.h"
+#include "records/run.h"
 #include "store/stored_records.h"
 
 namespace quorvel {
@@ -20,7 +20,10 @@ namespace quorvel {
 // read back through load_run_detail. A step's stored index is its step_index,
 // or its position in `steps` when it has none; its own id is not stored. Its
 // raw_input, raw_output and metadata are stored encrypted.
-// On any failure nothing of the run is stored. Errors: those of open_database
+// The write lock is taken when the transaction begins, so saves of several
+// processes queue (up to open_database's busy timeout) instead of failing.
+// On any failure, and when the process dies half-way, nothing of the run is
+// stored. Errors: those of open_database
 // and encrypt_text, "Failed to open transaction: {}", "Failed to insert run: {}",
 // "Failed to insert step: {}", "Failed to commit transaction: {}". When the
 // read-back fails its error is returned although the run stays stored.

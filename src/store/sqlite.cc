@@ -1,6 +1,6 @@
 #include "store/sqlite.h"
 
-#include "ingest/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvel {
 namespace {

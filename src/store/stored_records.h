@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel {
 

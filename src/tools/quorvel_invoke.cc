@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "main/dispatcher.h"
 #include "platform/files.h"
 

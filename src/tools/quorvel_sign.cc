@@ -25,8 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "platform/files.h"
-#include "store/crypto.h"
 #include "updates/endpoint_url.h"
 #include "updates/package_signature.h"
 #include "updates/signing_key.h"

@@ -4,7 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "store/crypto.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "updates/release_version.h"
 
 namespace quorvel {

@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "platform/platform.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 #include "updates/update_check.h"
 
 #include "backend/client.h"
-#include "ingest/record_text_reader.h"
+#include "base/record_text_reader.h"
 
 namespace quorvel {
 namespace {

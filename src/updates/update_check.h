@@ -8,8 +8,8 @@
 #include <string>
 
 #include "backend/release_request.h"
-#include "ingest/json.h"
-#include "ingest/json_cursor.h"
+#include "base/json.h"
+#include "base/json_cursor.h"
 
 namespace quorvel {
 

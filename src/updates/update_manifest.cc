@@ -1,8 +1,8 @@
 #include "updates/update_manifest.h"
 
 #include "backend/client.h"
-#include "ingest/json.h"
-#include "ingest/record_reader.h"
+#include "base/json.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
-#include "ingest/record_text_reader.h"
+#include "base/record_text_reader.h"
 
 namespace quorvel {
 namespace {

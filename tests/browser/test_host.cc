@@ -19,12 +19,12 @@
 #include <cstdio>
 
 #include "main/dispatcher.h"
-#include "platform/desktop_shell.h"
-#include "platform/gtk/main_window.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
 #include "shell/invoke_key.h"
 #include "shell/plugins/register.h"
+#include "window/desktop_shell.h"
+#include "window/main_window.h"
 
 namespace {
 

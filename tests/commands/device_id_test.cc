@@ -4,8 +4,9 @@
 
 #include <regex>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "commands/invoke_command.h"
-#include "store/crypto.h"
 #include "support/scoped_env.h"
 
 namespace quorvel {

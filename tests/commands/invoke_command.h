@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "main/dispatcher.h"
 
 namespace quorvel::testing {

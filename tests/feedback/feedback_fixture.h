@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "feedback/feedback_record.h"
-#include "ingest/json.h"
 
 namespace quorvel::testing {
 

@@ -5,7 +5,9 @@
 #include <cstdlib>
 
 #include "adapters/adapter_fixtures.h"
-#include "store/crypto.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "commands/command.h"
 
 namespace quorvel {
 namespace {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/scoped_env.h"
 
@@ -134,9 +137,10 @@ TEST_F(RunChecklistTest, AFailureLeavesEarlierOutputsUntouched) {
   const Case cases[] = {
       {"missing fixture", R"({"fixture":"gone.json"})",
        (fixtures() / "gone.json").string() + ": No such file or directory"},
-      {"scenario without fixture", R"({"name":"x"})", R"("missing fixture")"},
-      {"scenario not JSON", R"({"name":"x"} 1)", "trailing characters at line 1 column 14"},
-      {"malformed fixture", R"({"fixture":"bad.json"})", R"("fixture.steps missing")"},
+      {"scenario without fixture", R"({"name":"x"})", (expectations() / "x.expected.json").string() + R"(: "missing fixture")"},
+      {"scenario not JSON", R"({"name":"x"} 1)",
+       (expectations() / "x.expected.json").string() + ": trailing characters at line 1 column 14"},
+      {"malformed fixture", R"({"fixture":"bad.json"})", (fixtures() / "bad.json").string() + R"(: "fixture.steps missing")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,17 +173,57 @@ TEST_F(RunChecklistTest, WorkspaceFailures) {
   expect_earlier_outputs();
 }
 
-TEST_F(RunChecklistTest, AnOutputThatCannotBeWrittenFails) {
-  std::filesystem::create_directories(expectations());
-  std::filesystem::create_directories(root() / "kelvanelist.json" / "in-the-way");
-  auto outputs = run_checklist_in(work());
-  ASSERT_FALSE(outputs);
-  EXPECT_EQ(outputs.error(), (root() / "kelvanelist.json").string() + ": Is a directory");
-  // The Markdown was complete before the JSON failed; no temporary file stays.
-  EXPECT_TRUE(read_whole_file(root() / "kelvanelist.md").starts_with("# Quorvel"));
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root())) ++entries;
-  EXPECT_EQ(entries, 4u);
+TEST_F(RunChecklistTest, WritesBothOutputsOrNeither) {
+  fixture("healthy.json", R"({"run":{},"steps":[]})");
+  scenario("good.expected.json", R"({"fixture":"healthy.json"})");
+  const std::filesystem::path md = root() / "kelvanelist.md";
+  const std::filesystem::path json = root() / "kelvanelist.json";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"JSON output is a folder", [&] { std::filesystem::create_directories(json / "in-the-way"); },
+       json.string() + ": Is a directory"},
+      {"Markdown output is a folder", [&] { std::filesystem::create_directories(md / "in-the-way"); },
+       md.string() + ": Is a directory"},
+      {"JSON output is read-only",
+       [&] { std::filesystem::permissions(json, std::filesystem::perms(0444)); }, json.string() + ": Permission denied"},
+      {"Markdown output is read-only",
+       [&] { std::filesystem::permissions(md, std::filesystem::perms(0444)); }, md.string() + ": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& path : {md, json}) std::filesystem::remove_all(path);
+    bool folder = std::string_view(c.name).ends_with("folder");
+    if (!folder) earlier_outputs();
+    c.arrange();
+    auto outputs = run_checklist_in(work());
+    ASSERT_FALSE(outputs);
+    EXPECT_EQ(outputs.error(), c.error);
+    // The other output is as it was, and no temporary or backup file stays.
+    if (!folder) expect_earlier_outputs();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root())) {
+      if (std::filesystem::is_regular_file(entry.path())) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    if (folder) {
+      EXPECT_EQ(names, std::vector<std::string>{}) << "an output was written beside a folder in the way";
+    } else {
+      EXPECT_EQ(names, (std::vector<std::string>{"kelvanelist.json", "kelvanelist.md"}));
+    }
+    for (const auto& path : {md, json}) {
+      if (std::filesystem::exists(path)) std::filesystem::permissions(path, std::filesystem::perms(0644));
+    }
+  }
+  // With the way clear, both are written.
+  for (const auto& path : {md, json}) std::filesystem::remove_all(path);
+  earlier_outputs();
+  ASSERT_TRUE(run_checklist_in(work()));
+  EXPECT_TRUE(read_whole_file(md).starts_with("# Quorvel"));
+  EXPECT_TRUE(read_whole_file(json).starts_with("[\n  {"));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "base/json.h"
+#include "records/run.h"
 
 namespace quorvel::kelvane {
 namespace {

@@ -6,6 +6,8 @@
 #    leaves earlier outputs as they were.
 # 2. Over the shipped scenario set it prints the two "Wrote" lines and exits
 #    with 0.
+# 3. With a read-only earlier kelvanelist.json it names that file in its
+#    "Error: " line, exits with 1 and replaces neither output.
 
 function(expect_equal what got want)
   if(NOT got STREQUAL want)
@@ -41,4 +43,16 @@ file(READ "${root}/kelvanelist.md" md)
 if(NOT md MATCHES "\nSummary: [1-9][0-9]* match, [1-9][0-9]* need tuning, [1-9][0-9]* mismatch\\.\n")
   message(FATAL_ERROR "the shipped scenarios should show every status:\n${md}")
 endif()
+file(WRITE "${root}/kelvanelist.md" "earlier md")
+file(WRITE "${root}/kelvanelist.json" "earlier json")
+file(CHMOD "${root}/kelvanelist.json" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+execute_process(COMMAND "${KELVANE}" WORKING_DIRECTORY "${root}/work"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_equal("exit status with a read-only output" "${status}" "1")
+expect_equal("standard output with a read-only output" "${out}" "")
+expect_equal("read-only error line" "${err}" "Error: ${root}/kelvanelist.json: Permission denied\n")
+file(READ "${root}/kelvanelist.md" md)
+file(READ "${root}/kelvanelist.json" json)
+expect_equal("Markdown beside a read-only JSON output" "${md}" "earlier md")
+expect_equal("read-only JSON output" "${json}" "earlier json")
 file(REMOVE_RECURSE "${SCRATCH}")

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "support/scoped_env.h"
 
 namespace quorvel::kelvane {
@@ -126,11 +126,13 @@ class EvaluateScenarioTest : public ::testing::Test {
                      R"({"run":{"status":"completed"},"steps":[{"step_type":"tool_call","status":"completed"}]})");
     write_whole_file(fixtures() / "broken.json", R"({"run":)");
     write_whole_file(fixtures() / "bom.json", "\xEF\xBB\xBF{}");
+    write_whole_file(fixtures() / "empty_run.json", R"({"steps":[]})");
     write_whole_file(dir_.path() / "outside.json", R"({"run":{},"steps":[]})");
   }
   std::filesystem::path fixtures() const { return dir_.path() / "fixtures"; }
+  std::filesystem::path scenario_file() const { return dir_.path() / "s.expected.json"; }
   std::expected<ChecklistRow, std::string> evaluate(std::string_view scenario) {
-    return evaluate_scenario(json(scenario), fixtures());
+    return evaluate_scenario(scenario_file(), json(scenario), fixtures());
   }
 
   TempDir dir_;
@@ -162,22 +164,25 @@ TEST_F(EvaluateScenarioTest, FailuresInTheirOrder) {
     std::string error;
   };
   const Case cases[] = {
-      {R"([])", R"("missing fixture")"},
-      {R"({"fixture":5})", R"("missing fixture")"},
-      {R"({"mode":"compare","fixture":"failed.json"})", R"("missing primary_fixture")"},
-      {R"({"mode":"compare","primary_fixture":"nope.json"})", R"("missing compare_fixture")"},
+      {R"([])", scenario_file().string() + R"(: "missing fixture")"},
+      {R"({"fixture":5})", scenario_file().string() + R"(: "missing fixture")"},
+      {R"({"mode":"compare","fixture":"failed.json"})", scenario_file().string() + R"(: "missing primary_fixture")"},
+      {R"({"mode":"compare","primary_fixture":"nope.json"})",
+       scenario_file().string() + R"(: "missing compare_fixture")"},
       {R"({"fixture":"nope.json"})", (fixtures() / "nope.json").string() + ": No such file or directory"},
       {R"({"mode":"compare","primary_fixture":"broken.json","compare_fixture":"nope.json"})",
-       "EOF while parsing a value at line 1 column 7"},
+       (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
       {R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"broken.json"})",
-       "EOF while parsing a value at line 1 column 7"},
-      {R"({"fixture":"bom.json"})", "expected value at line 1 column 1"},
-      {R"({"mode":"compare","primary_fixture":"nested/healthy.json","compare_fixture":"../outside.json"})",
-       R"("fixture name must be a path inside the fixtures folder: ../outside.json")"},
+       (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
+      {R"({"fixture":"bom.json"})", (fixtures() / "bom.json").string() + ": expected value at line 1 column 1"},
       {R"({"fixture":"nested/../../outside.json"})",
-       R"("fixture name must be a path inside the fixtures folder: nested/../../outside.json")"},
-      {R"({"fixture":"/etc/hostname"})", R"("fixture name must be a path inside the fixtures folder: /etc/hostname")"},
+       scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: nested/../../outside.json")"},
+      {R"({"mode":"compare","primary_fixture":"nested/healthy.json","compare_fixture":"../outside.json"})",
+       scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: ../outside.json")"},
+      {R"({"fixture":"/etc/hostname"})",
+       scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: /etc/hostname")"},
       {R"({"fixture":"nested"})", (fixtures() / "nested").string() + ": Is a directory"},
+      {R"({"fixture":"empty_run.json"})", (fixtures() / "empty_run.json").string() + R"(: "fixture.run missing")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);

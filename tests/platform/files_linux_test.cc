@@ -1,7 +1,12 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "support/scoped_env.h"
 
@@ -70,6 +75,62 @@ TEST(PrivateFileTest, ReportsAFolderItCannotWriteTo) {
   auto created = platform::create_private_file(tmp.path() / "secret", "x");
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), "Permission denied");
+}
+
+TEST(AbandonedTempFilesTest, RemovesOnlyUnlockedTemporaryFilesOfTheNamedFile) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "data.db";
+  testing::write_whole_file(target, "the file itself");
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case files[] = {
+      {".data.db.aZ09xQ", true},   // what a killed creator leaves
+      {".data.db.Q1w2E3", true},
+      {".data.db.aZ09x", false},   // five characters
+      {".data.db.aZ09xQ7", false}, // seven
+      {".data.db.aZ-9xQ", false},  // not a letter or digit
+      {"data.db.aZ09xQ", false},   // no leading dot
+      {".other.db.aZ09xQ", false}, // another file's
+      {".data.db.lockd1", false},  // held locked below: a creator at work
+  };
+  for (const Case& c : files) testing::write_whole_file(tmp.path() / c.name, "");
+  fs::create_directory(tmp.path() / ".data.db.folder");
+  testing::write_whole_file(tmp.path() / "elsewhere", "kept");
+  fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / ".data.db.link00");
+
+  const int held = ::open((tmp.path() / ".data.db.lockd1").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  platform::remove_abandoned_temp_files(target);
+  ::close(held);
+
+  for (const Case& c : files) EXPECT_EQ(fs::exists(tmp.path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(tmp.path() / ".data.db.folder"));
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / ".data.db.link00"));
+  EXPECT_EQ(testing::read_whole_file(tmp.path() / "elsewhere"), "kept");
+  EXPECT_EQ(testing::read_whole_file(target), "the file itself");
+  // A folder that does not exist holds nothing to remove.
+  platform::remove_abandoned_temp_files(tmp.path() / "missing" / "data.db");
+}
+
+TEST(AbandonedTempFilesTest, NeverTakesTheFileOfACreatorAtWork) {
+  TempDir tmp;
+  std::atomic<bool> done = false;
+  std::thread cleaner([&] {
+    while (!done) {
+      for (int i = 0; i < 50; ++i) platform::remove_abandoned_temp_files(tmp.path() / ("f" + std::to_string(i)));
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    auto created = platform::create_private_file(tmp.path() / ("f" + std::to_string(i)), "content");
+    EXPECT_TRUE(created && *created) << (created ? "not created" : created.error());
+  }
+  done = true;
+  cleaner.join();
+  // Only the 50 files themselves are left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 50);
 }
 
 TEST(ReadFileTest, ReadsWholeFilesAndTellsAbsenceFromFailure) {

@@ -5,8 +5,9 @@
 #include <fstream>
 #include <regex>
 
+#include "base/base64.h"
+#include "base/digest.h"
 #include "shell/context.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 namespace {

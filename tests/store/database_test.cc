@@ -58,6 +58,16 @@ TEST_F(DatabaseTest, FirstOpenCreatesPrivateFolderFileTablesAndIndexes) {
   EXPECT_EQ(sql_rows("PRAGMA foreign_keys"), std::vector<std::string>{"1"});
 }
 
+TEST_F(DatabaseTest, OpeningClearsAwayTheFileOfAnInterruptedFirstOpen) {
+  fs::create_directories(store_folder());
+  const fs::path leftover = store_folder() / ".quorvel.db.k3Xq9Z";
+  testing::write_whole_file(leftover, "");
+  auto db = open_database();
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(database_file()));
+}
+
 TEST_F(DatabaseTest, OldRunsTableGainsMissingColumnsInOrderOnce) {
   make_old_database(
       "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, status TEXT, summary TEXT, "

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ingest/json.h"
+#include "base/json.h"
 #include "main/dispatcher.h"
 #include "store/database.h"
 #include "support/scoped_env.h"

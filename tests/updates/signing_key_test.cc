@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/crypto.h"
+#include "base/base64.h"
+#include "base/digest.h"
 
 namespace quorvel {
 namespace {

@@ -1,9 +1,9 @@
 #include "commands/feedback/submit_feedback_remote.h"
 
 #include "backend/client.h"
+#include "base/record_text_reader.h"
 #include "commands/backend_command.h"
 #include "feedback/feedback_validation.h"
-#include "ingest/record_text_reader.h"
 
 namespace quorvel {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_cursor.h"
+#include "commands/command.h"
 #include "feedback/feedback_record.h"
-#include "ingest/json_cursor.h"
-#include "main/dispatcher.h"
 
 namespace quorvel {
 

@@ -24,7 +24,7 @@
 #include <expected>
 #include <string>
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 #include "updates/updater.h"
 
 namespace quorvel {

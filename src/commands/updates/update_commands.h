@@ -4,7 +4,7 @@
 // answering with the backend's reply record.
 #pragma once
 
-#include "main/dispatcher.h"
+#include "commands/command.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include "diagnosis/compare/recommendation.h"
 #include "diagnosis/compare/root_cause.h"
 #include "diagnosis/text.h"
-#include "ingest/step_time.h"
+#include "records/step_time.h"
 
 namespace quorvel {
 

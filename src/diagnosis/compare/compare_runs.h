@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "diagnosis/records.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

@@ -7,7 +7,7 @@
 
 #include "diagnosis/compare/sentence.h"
 #include "diagnosis/text.h"
-#include "ingest/step_time.h"
+#include "records/step_time.h"
 
 namespace quorvel {
 namespace {

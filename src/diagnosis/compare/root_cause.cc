@@ -9,7 +9,7 @@
 #include "diagnosis/diagnosis.h"
 #include "diagnosis/step_helpers.h"
 #include "diagnosis/text.h"
-#include "ingest/step_time.h"
+#include "records/step_time.h"
 
 namespace quorvel {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "diagnosis/records.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel {
 

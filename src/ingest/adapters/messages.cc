@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "base/text_case.h"
 #include "ingest/adapters/imported_run.h"
 #include "ingest/adapters/value_rules.h"
-#include "ingest/text_case.h"
 
 namespace quorvel {
 namespace {

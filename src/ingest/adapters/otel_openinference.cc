@@ -6,9 +6,9 @@
 #include <span>
 #include <utility>
 
+#include "base/text_case.h"
 #include "ingest/adapters/imported_run.h"
 #include "ingest/adapters/value_rules.h"
-#include "ingest/text_case.h"
 
 namespace quorvel {
 namespace {

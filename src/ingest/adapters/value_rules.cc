@@ -8,20 +8,12 @@
 #include <locale.h>
 #include <utility>
 
+#include "base/text_case.h"
+
 namespace quorvel {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // Digits with an optional fraction ("1", "1.", ".5", "1.5") and an optional
 // exponent, the sign already removed.
@@ -46,17 +38,6 @@ bool is_decimal_number(std::string_view s) {
 }
 
 }  // namespace
-
-const Json* find_member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto& members = object.get_ref<const Json::object_t&>();
-  auto it = members.find(key);
-  return it == members.end() ? nullptr : &it->second;
-}
-
-Json* find_member(Json& object, std::string_view key) {
-  return const_cast<Json*>(find_member(std::as_const(object), key));
-}
 
 std::optional<std::string> text_value(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;

@@ -8,14 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "ingest/json.h"
+#include "base/json.h"
 
 namespace quorvel {
-
-// The member `key` of `object`, or nullptr when `object` is not an object or
-// has no such member.
-[[nodiscard]] const Json* find_member(const Json& object, std::string_view key);
-[[nodiscard]] Json* find_member(Json& object, std::string_view key);
 
 // A JSON string gives its text (the empty text included); anything else,
 // and a missing member, gives nullopt.

@@ -1,6 +1,6 @@
 #include "shell/plugins/opener.h"
 
-#include "ingest/record_reader.h"
+#include "base/record_reader.h"
 
 namespace quorvel {
 namespace {

@@ -10,8 +10,9 @@
 
 #include "backend/backend_env.h"
 #include "backend/fake_backend.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "commands/invoke_command.h"
-#include "store/crypto.h"
 #include "support/https_server.h"
 #include "support/scoped_env.h"
 #include "support/test_certificates.h"
@@ -38,6 +39,14 @@ class RecordingHost : public ShellHost {
  public:
   void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
   void request_exit(int code) override { exit_codes.push_back(code); }
+  // Runs the spawned tasks once each and lets them go, as a shell does: a
+  // task holds its call, and the call this host, so a task kept here would
+  // keep both alive for ever.
+  void run_tasks() {
+    std::vector<std::function<void()>> ready = std::move(tasks);
+    tasks.clear();
+    for (auto& task : ready) task();
+  }
 
   std::vector<std::function<void()>> tasks;
   std::vector<int> exit_codes;
@@ -95,7 +104,7 @@ class InstallUpdateTest : public ::testing::Test {
     // The handler only spawned the task.
     EXPECT_EQ(host->tasks.size(), 1u);
     EXPECT_FALSE(outcome.answer.has_value());
-    for (auto& task : host->tasks) task();
+    host->run_tasks();
     outcome.exit_codes = host->exit_codes;
     return outcome;
   }
@@ -432,7 +441,7 @@ TEST(InstallUpdateCommandTest, TheDispatcherOnlySpawnsItAndTheTaskAnswers) {
     ASSERT_TRUE(dispatch_command(std::move(call)));
     ASSERT_EQ(host->tasks.size(), 1u);
     EXPECT_TRUE(answers.empty());
-    host->tasks[0]();
+    host->run_tasks();
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_FALSE(answers[0]);
     EXPECT_EQ(answers[0].error(), c.message);

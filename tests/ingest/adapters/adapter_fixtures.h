@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "base/json.h"
 #include "ingest/adapters/import_adapter.h"
-#include "ingest/json.h"
-#include "ingest/records.h"
+#include "records/run.h"
 
 namespace quorvel::testing {
 

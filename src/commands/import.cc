@@ -1,0 +1,19 @@
+#include "commands/import.h"
+
+#include "ingest/import_trace.h"
+#include "ingest/supported_schemas.h"
+
+namespace quorvel {
+
+void import_trace_command(CommandCall call) {
+  auto request = take_argument("import_trace", "request", call.payload, read_import_trace_request);
+  if (!request) {
+    call.responder.answer(std::unexpected(request.error()));
+    return;
+  }
+  call.responder.answer(import_trace(std::move(*request)));
+}
+
+void list_supported_schemas(CommandCall call) { call.responder.answer(write_supported_schemas()); }
+
+}  // namespace quorvel

@@ -1,0 +1,62 @@
+#include "commands/runs.h"
+
+#include "store/run_store.h"
+#include "store/save_run_request.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::string_view kSaveCommand = "save_imported_run";
+constexpr std::string_view kDetailCommand = "get_run_detail";
+
+Reply save_reply(const CommandPayload& payload) {
+  auto request = read_argument(kSaveCommand, "request", payload, read_save_run_request);
+  if (!request) return std::unexpected(request.error());
+  if (auto checked = check_save_run_request(*request); !checked) return std::unexpected(checked.error());
+  RunValues& run = *request;
+  run.raw_payload_text = kept_raw_payload(*request);
+  return run_detail_response(insert_run_with_steps(run, request->steps));
+}
+
+Reply detail_reply(const CommandPayload& payload) {
+  auto run_id = read_argument(kDetailCommand, "runId", payload, read_i64_value);
+  if (!run_id) return std::unexpected(run_id.error());
+  if (*run_id <= 0) return std::unexpected(std::string("Run id must be positive"));
+  return run_detail_response(load_run_detail(*run_id));
+}
+
+Reply list_reply() {
+  auto runs = load_run_list();  // the connection is closed before writing
+  if (!runs) return std::unexpected(runs.error());
+  std::string out;
+  write_run_list(*runs, out);
+  return out;
+}
+
+Reply delete_reply(const CommandPayload& payload) {
+  auto run_id = read_argument("delete_run", "runId", payload, read_i64_value);
+  if (!run_id) return std::unexpected(run_id.error());
+  if (*run_id < 1) return std::unexpected(std::string("Run id must be positive"));
+  auto deleted = delete_stored_run(*run_id);
+  if (!deleted) return std::unexpected(deleted.error());
+  return std::string(*deleted ? "true" : "false");
+}
+
+}  // namespace
+
+Reply run_detail_response(const std::expected<RunDetail, std::string>& detail) {
+  if (!detail) return std::unexpected(detail.error());
+  std::string out;
+  write_run_detail(*detail, out);
+  return out;
+}
+
+void save_imported_run(CommandCall call) { call.responder.answer(save_reply(call.payload)); }
+
+void get_run_detail(CommandCall call) { call.responder.answer(detail_reply(call.payload)); }
+
+void list_runs(CommandCall call) { call.responder.answer(list_reply()); }
+
+void delete_run(CommandCall call) { call.responder.answer(delete_reply(call.payload)); }
+
+}  // namespace quorvel

@@ -1,0 +1,60 @@
+// The run records every part of the system exchanges: a run (NativeRun) that
+// owns an ordered list of steps (NativeStep) and, optionally, its totals
+// (RunMetrics). Plain values; copying a record copies everything.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+
+namespace quorvel {
+
+struct NativeStep {
+  std::optional<Json> id;  // never holds JSON null
+  std::optional<std::int64_t> step_index;
+  std::optional<std::string> step_type;
+  std::optional<std::string> display_name;
+  std::optional<std::string> summary;
+  std::optional<std::string> status;
+  std::optional<std::uint64_t> duration_ms;
+  std::optional<std::string> error_message;
+  std::optional<Json> raw_input;  // never holds JSON null
+  std::optional<Json> raw_output;
+  std::optional<Json> metadata;
+};
+
+struct RunMetrics {
+  std::optional<std::uint64_t> total_duration_ms;
+  std::optional<std::uint64_t> total_tokens_in;
+  std::optional<std::uint64_t> total_tokens_out;
+  std::optional<double> estimated_cost;
+};
+
+struct NativeRun {
+  Json id;  // any value, JSON null included
+  std::optional<std::string> status;
+  std::optional<std::string> summary;
+  std::optional<std::string> title;
+  std::vector<NativeStep> steps;
+  std::optional<RunMetrics> metrics;
+};
+
+// Readers: the record reader conventions (object or array form); one message
+// on failure, never a partly read record.
+[[nodiscard]] std::expected<NativeRun, std::string> read_native_run(const Json& value);
+[[nodiscard]] std::expected<NativeStep, std::string> read_native_step(const Json& value);
+// A JSON array of steps; anything else, null included, is "a sequence" error.
+[[nodiscard]] std::expected<std::vector<NativeStep>, std::string> read_native_steps(const Json& value);
+// JSON null reads as absent metrics.
+[[nodiscard]] std::expected<std::optional<RunMetrics>, std::string> read_run_metrics(const Json& value);
+
+// Writers: compact JSON text, every key in declaration order, null for absent.
+void write_native_run(const NativeRun& run, std::string& out);
+void write_native_step(const NativeStep& step, std::string& out);
+void write_run_metrics(const std::optional<RunMetrics>& metrics, std::string& out);
+
+}  // namespace quorvel
