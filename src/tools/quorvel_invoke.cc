@@ -21,6 +21,7 @@
 #include "base/json.h"
 #include "main/dispatcher.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keep_freed_memory();
   if (argc < 2 || argc > 3) return usage();
   const std::string command = argv[1];
 

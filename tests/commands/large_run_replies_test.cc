@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ingest/json.h"
+#include "base/digest.h"
+#include "base/json.h"
 #include "store/crypto.h"
 #include "support/data_home.h"
 
