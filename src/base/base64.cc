@@ -82,6 +82,7 @@ std::expected<void, std::string> decode_into(std::string_view text, Out& out) {
   std::size_t body = text.size() - rem;
   if (rem == 0 && body >= 4) body -= 4;
 
+  out.reserve(body / 4 * 3 + 3);  // the last quad's bytes too, without growing again
   out.resize(body / 4 * 3);
   auto* p = reinterpret_cast<std::uint8_t*>(out.data());
   for (std::size_t i = 0; i < body; i += 4, p += 3) {
