@@ -173,7 +173,7 @@ std::expected<std::string, std::string> fetch_backend(const BackendCall& call, c
   if (has_control_character(url)) return reach("the backend URL holds a control character");
   if (has_control_character(key)) return reach("the backend key holds a control character");
 
-  prepare_curl();
+  if (auto loaded = prepare_curl(); !loaded) return reach(loaded.error());
   CurlUrl parsed(curl_url());
   if (!parsed) return reach("out of memory");
   if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <expected>
 #include <memory>
 #include <string>
 
@@ -26,8 +27,14 @@ using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
 using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 using CurlText = std::unique_ptr<char, CurlFree>;
 
-// Initialises libcurl once per process; safe from any thread.
-void prepare_curl();
+// Loads and initialises libcurl once per process; safe from any thread. The
+// program is not linked with libcurl, because most commands never reach the
+// network and libcurl brings two dozen libraries of its own that every start
+// would load: curl_library.cc opens it here, at the first use, and every
+// libcurl function this program calls goes through it. Call it before any
+// other libcurl function. Fails, every time, when the library cannot be
+// loaded.
+[[nodiscard]] std::expected<void, std::string> prepare_curl();
 
 // One part of a parsed URL, or the empty text when it has none.
 [[nodiscard]] std::string url_part(CURLU* url, CURLUPart part);

@@ -64,7 +64,12 @@ std::string base64_encode(std::span<const std::uint8_t> data) {
 //     number of symbols read;
 //  5. symbols plus "=" not a multiple of four: "Invalid padding";
 //  6. the last symbol carrying bits that hold no data: "Invalid last symbol".
-std::expected<Bytes, std::string> base64_decode(std::string_view text) {
+namespace {
+
+// base64_decode's work, writing the bytes into `out` (a byte vector or a
+// string), which it resizes.
+template <typename Out>
+std::expected<void, std::string> decode_into(std::string_view text, Out& out) {
   const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::size_t rem = text.size() % 4;
   if (rem == 1) {
@@ -77,18 +82,19 @@ std::expected<Bytes, std::string> base64_decode(std::string_view text) {
   std::size_t body = text.size() - rem;
   if (rem == 0 && body >= 4) body -= 4;
 
-  Bytes out;
-  out.reserve(text.size() / 4 * 3 + 3);
-  for (std::size_t i = 0; i < body; i += 4) {
+  out.reserve(body / 4 * 3 + 3);  // the last quad's bytes too, without growing again
+  out.resize(body / 4 * 3);
+  auto* p = reinterpret_cast<std::uint8_t*>(out.data());
+  for (std::size_t i = 0; i < body; i += 4, p += 3) {
     std::uint32_t n = 0;
     for (std::size_t j = 0; j < 4; ++j) {
       const std::uint8_t sym = kDecodeTable[at(i + j)];
       if (sym == kNoSymbol) return std::unexpected(invalid_symbol(i + j, at(i + j)));
       n = (n << 6) | sym;
     }
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    out.push_back(static_cast<std::uint8_t>(n >> 8));
-    out.push_back(static_cast<std::uint8_t>(n));
+    p[0] = static_cast<std::uint8_t>(n >> 16);
+    p[1] = static_cast<std::uint8_t>(n >> 8);
+    p[2] = static_cast<std::uint8_t>(n);
   }
 
   std::array<std::uint8_t, 4> symbols{};
@@ -124,7 +130,19 @@ std::expected<Bytes, std::string> base64_decode(std::string_view text) {
                            std::to_string(body + symbol_count - 1) + ".");
   }
   for (std::size_t k = 0; k < tail_bytes; ++k) out.push_back(static_cast<std::uint8_t>(n >> (16 - 8 * k)));
+  return {};
+}
+
+}  // namespace
+
+std::expected<Bytes, std::string> base64_decode(std::string_view text) {
+  Bytes out;
+  if (auto decoded = decode_into(text, out); !decoded) return std::unexpected(decoded.error());
   return out;
+}
+
+std::expected<void, std::string> base64_decode_into(std::string_view text, std::string& out) {
+  return decode_into(text, out);
 }
 
 }  // namespace quorvel

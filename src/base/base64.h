@@ -18,5 +18,7 @@ void append_base64(std::span<const std::uint8_t> data, std::string& out);
 // bits. Errors: "Invalid symbol {}, offset {}.", "Invalid input length: {}",
 // "Invalid last symbol {}, offset {}.", "Invalid padding".
 [[nodiscard]] std::expected<Bytes, std::string> base64_decode(std::string_view text);
+// The same, writing the bytes into `out` (replacing what it held).
+[[nodiscard]] std::expected<void, std::string> base64_decode_into(std::string_view text, std::string& out);
 
 }  // namespace quorvel

@@ -1,7 +1,12 @@
+// OpenSSL 3 marks its plain SHA-256 functions deprecated but keeps them; the
+// keystream needs them (see xor_keystream).
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "base/digest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <memory>
@@ -107,28 +112,33 @@ bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::u
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
+                   std::size_t size) {
+  // The state after key and nonce is computed once and copied for every
+  // block: a plain copy, where copying a digest context allocates.
+  SHA256_CTX prefix;
+  SHA256_Init(&prefix);
+  SHA256_Update(&prefix, key.data(), key.size());
+  SHA256_Update(&prefix, nonce.data(), nonce.size());
+  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> block;
+  for (std::size_t offset = 0, k = 0; offset < size; offset += block.size(), ++k) {
+    std::array<std::uint8_t, 8> counter;
+    for (std::size_t b = 0; b < counter.size(); ++b) counter[b] = static_cast<std::uint8_t>(k >> (56 - 8 * b));
+    SHA256_CTX ctx = prefix;
+    SHA256_Update(&ctx, counter.data(), counter.size());
+    SHA256_Final(block.data(), &ctx);
+    OPENSSL_cleanse(&ctx, sizeof ctx);
+    const std::size_t n = std::min(block.size(), size - offset);
+    for (std::size_t i = 0; i < n; ++i) data[offset + i] ^= block[i];
+  }
+  OPENSSL_cleanse(&prefix, sizeof prefix);
+  OPENSSL_cleanse(block.data(), block.size());
+}
+
 Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                       std::span<const std::uint8_t> data) {
   Bytes out(data.begin(), data.end());
-  if (out.empty()) return out;
-  // Every block hashes key, nonce and counter: hash the common prefix once
-  // and continue a copy of that state for each block.
-  MdCtx prefix = new_sha256_ctx();
-  update(prefix.get(), key.data(), key.size());
-  update(prefix.get(), nonce.data(), nonce.size());
-  MdCtx block_ctx(EVP_MD_CTX_new());
-  if (!block_ctx) throw std::bad_alloc();
-  Digest block{};
-  for (std::size_t offset = 0, k = 0; offset < out.size(); offset += block.size(), ++k) {
-    std::array<std::uint8_t, 8> counter;
-    for (std::size_t b = 0; b < counter.size(); ++b) counter[b] = static_cast<std::uint8_t>(k >> (56 - 8 * b));
-    check(EVP_MD_CTX_copy_ex(block_ctx.get(), prefix.get()));
-    update(block_ctx.get(), counter.data(), counter.size());
-    check(EVP_DigestFinal_ex(block_ctx.get(), block.data(), nullptr));
-    const std::size_t n = std::min(block.size(), out.size() - offset);
-    for (std::size_t i = 0; i < n; ++i) out[offset + i] ^= block[i];
-  }
-  OPENSSL_cleanse(block.data(), block.size());
+  xor_keystream(key, nonce, out.data(), out.size());
   return out;
 }
 

@@ -27,7 +27,12 @@ using Digest = std::array<std::uint8_t, 32>;
 [[nodiscard]] bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // The SHA-256 counter-mode keystream XORed over `data`; encrypts and decrypts.
+// Block k of 32 bytes is the SHA-256 of key, nonce and k as eight big-endian
+// bytes.
 [[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
                                     std::span<const std::uint8_t> data);
+// The same over `size` bytes at `data`, in place.
+void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
+                   std::size_t size);
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "base/json_cursor.h"
 
+#include "base/json_scan.h"
 #include "base/json_size.h"
 #include "base/quoted_text.h"
 
@@ -197,11 +198,7 @@ class Parser {
     while (true) {
       // Copy the run of plain bytes in one go.
       std::size_t start = pos_;
-      while (pos_ < text_.size()) {
-        unsigned char c = static_cast<unsigned char>(text_[pos_]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++pos_;
-      }
+      pos_ += plain_json_run<true>(text_.data() + pos_, text_.size() - pos_);
       out.append(text_.data() + start, pos_ - start);
       if (pos_ >= text_.size()) return fail("EOF while parsing a string", pos_);
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
@@ -382,8 +379,9 @@ void write_json_string(std::string_view text, std::string& out) {
   out.push_back('"');
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    i += plain_json_run<false>(text.data() + i, text.size() - i);
+    if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text.data() + start, i - start);
     start = i + 1;
     switch (c) {

@@ -60,6 +60,12 @@ void write_json_double(double value, std::string& out);  // null when not finite
 // objects are written "[]" and "{}".
 void write_json_indented(const Json& value, std::string& out, int depth = 0);
 
+// The compact JSON text of one value (what to_json_text gives), kept as text
+// and written as it is.
+struct JsonText {
+  std::string text;
+};
+
 // Builds compact JSON text field by field, for records whose members keep
 // their declaration order. Commas are placed automatically.
 class JsonWriter {
@@ -92,6 +98,7 @@ class JsonWriter {
   void put(double v) { f64(v); }
   void put(bool v) { boolean(v); }
   void put(const Json& v) { value(v); }
+  void put(const JsonText& v) { raw(v.text); }
   template <typename T>
   void put(const std::optional<T>& v) {
     if (v) {

@@ -133,4 +133,13 @@ ReadResult read_opt_json(const Json& v, std::optional<Json>& out) {
   return {};
 }
 
+ReadResult take_opt_json(Json& v, std::optional<Json>& out) {
+  if (v.is_null()) {
+    out.reset();
+  } else {
+    out = std::move(v);
+  }
+  return {};
+}
+
 }  // namespace quorvel

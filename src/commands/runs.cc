@@ -9,8 +9,9 @@ namespace {
 constexpr std::string_view kSaveCommand = "save_imported_run";
 constexpr std::string_view kDetailCommand = "get_run_detail";
 
-Reply save_reply(const CommandPayload& payload) {
-  auto request = read_argument(kSaveCommand, "request", payload, read_save_run_request);
+Reply save_reply(CommandPayload& payload) {
+  auto request =
+      take_argument(kSaveCommand, "request", payload, [](Json value) { return take_save_run_request(value); });
   if (!request) return std::unexpected(request.error());
   if (auto checked = check_save_run_request(*request); !checked) return std::unexpected(checked.error());
   RunValues& run = *request;

@@ -27,6 +27,19 @@ ReadResult read_run_member(const Json& v, T& record) {
   return {};
 }
 
+template <typename T, NativeRun T::*Member>
+ReadResult take_run_member(Json& v, T& record) {
+  auto run = take_native_run(v);
+  if (!run) return std::unexpected(run.error());
+  record.*Member = std::move(*run);
+  return {};
+}
+
+template <typename T, NativeRun T::*Member>
+constexpr RecordField<T> run_field(std::string_view name) {
+  return {name, true, read_run_member<T, Member>, nullptr, take_run_member<T, Member>};
+}
+
 ReadResult read_options_member(const Json& v, AnalyzeRunRequest& r) {
   auto options = read_analyze_run_options(v);
   if (!options) return std::unexpected(options.error());
@@ -35,13 +48,13 @@ ReadResult read_options_member(const Json& v, AnalyzeRunRequest& r) {
 }
 
 constexpr RunRequestField kRunRequestFields[] = {
-    {"run", true, read_run_member<AnalyzeRunRequest, &AnalyzeRunRequest::run>},
+    run_field<AnalyzeRunRequest, &AnalyzeRunRequest::run>("run"),
     {"options", false, read_options_member},
 };
 
 constexpr CompareRequestField kCompareRequestFields[] = {
-    {"run_a", true, read_run_member<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_a>},
-    {"run_b", true, read_run_member<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_b>},
+    run_field<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_a>("run_a"),
+    run_field<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_b>("run_b"),
 };
 
 void write_texts(JsonWriter& w, std::string_view key, const std::vector<std::string>& texts) {
@@ -62,6 +75,10 @@ std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_op
 
 std::expected<AnalyzeRunRequest, std::string> read_analyze_run_request(const Json& value) {
   return read_record<AnalyzeRunRequest>(value, "AnalyzeRunRequest", kRunRequestFields);
+}
+
+std::expected<AnalyzeRunRequest, std::string> take_analyze_run_request(Json& value) {
+  return take_record<AnalyzeRunRequest>(value, "AnalyzeRunRequest", kRunRequestFields);
 }
 
 std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(const Json& value) {

@@ -112,6 +112,8 @@ struct RunComparison {
 // Readers, following the record reader conventions (object or array form,
 // unknown keys ignored, one message on failure).
 [[nodiscard]] std::expected<AnalyzeRunRequest, std::string> read_analyze_run_request(const Json& value);
+// The same from a value the caller gives up, moving the run's values out of it.
+[[nodiscard]] std::expected<AnalyzeRunRequest, std::string> take_analyze_run_request(Json& value);
 // JSON null reads as absent options.
 [[nodiscard]] std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(
     const Json& value);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "main/dispatcher.h"
+#include "platform/platform.h"
 #include "platform/thread.h"
 #include "shell/context.h"
 #include "shell/invoke_key.h"
@@ -55,4 +56,7 @@ int run_application() {
 
 }  // namespace
 
-int main() { return run_application(); }
+int main() {
+  platform::keep_freed_memory();
+  return run_application();
+}

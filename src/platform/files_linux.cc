@@ -267,17 +267,39 @@ std::expected<std::optional<std::string>, std::string> read_file_if_exists(const
     if (errno == ENOENT) return std::optional<std::string>();
     return last_error();
   }
-  std::string content;
-  char buffer[4096];
-  while (true) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+  // A regular file is read into one buffer of its size (and one byte more,
+  // so that the end shows without growing it); anything else, or a file that
+  // grew meanwhile, grows the buffer by doubling.
+  struct stat st;
+  std::size_t room = 4096;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    room = static_cast<std::size_t>(st.st_size) + 1;
   }
+  std::string content;
+  int error = 0;
+  bool at_end = false;
+  while (!at_end && error == 0) {
+    const std::size_t start = content.size();
+    content.resize_and_overwrite(start + room, [&](char* data, std::size_t size) {
+      std::size_t filled = start;
+      while (filled < size) {
+        const ssize_t n = ::read(fd.get(), data + filled, size - filled);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (n == 0) {
+          at_end = true;
+          break;
+        }
+        filled += static_cast<std::size_t>(n);
+      }
+      return filled;
+    });
+    room = content.size();
+  }
+  if (error != 0) return std::unexpected(system_error_text(error));
   return std::optional<std::string>(std::move(content));
 }
 

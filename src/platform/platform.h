@@ -23,4 +23,14 @@ namespace platform {
 // The value of an environment variable, or nullopt when unset.
 [[nodiscard]] std::optional<std::string> env(const char* name);
 
+// Keeps memory that the program frees for its own later use instead of giving
+// it back to the system: a command works on a large value in phases (read,
+// parse, store, answer), and every page given back and taken again costs a
+// fault and a clearing. Call once, first thing in main.
+void keep_freed_memory();
+
+// Gives the free memory the program kept back to the system; a program that
+// stays open calls it when a command is done.
+void return_freed_memory();
+
 }  // namespace platform

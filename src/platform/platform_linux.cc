@@ -1,9 +1,12 @@
-// The Linux side of the platform layer: the XDG data folder and getrandom(2).
+// The Linux side of the platform layer: the XDG data folder, getrandom(2) and
+// the C library's allocator settings.
 #include "platform/platform.h"
 
+#include <malloc.h>
 #include <sys/random.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <system_error>
 
@@ -46,5 +49,16 @@ std::optional<std::string> env(const char* name) {
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
+
+void keep_freed_memory() {
+  // Large blocks come from the heap rather than from mappings of their own,
+  // which are unmapped when freed; the heap is never trimmed; and it grows in
+  // steps of 64 MiB, so that a large value needs few system calls.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  mallopt(M_TOP_PAD, 64 << 20);
+}
+
+void return_freed_memory() { malloc_trim(0); }
 
 }  // namespace platform

@@ -9,8 +9,15 @@ using StepField = RecordField<NativeStep>;
 using MetricsField = RecordField<RunMetrics>;
 using RunField = RecordField<NativeRun>;
 
+// A field holding any JSON value, moved rather than copied when taken.
+template <std::optional<Json> NativeStep::*Member>
+constexpr StepField json_field(std::string_view name) {
+  return {name, false, [](const Json& v, NativeStep& s) { return read_opt_json(v, s.*Member); }, nullptr,
+          [](Json& v, NativeStep& s) { return take_opt_json(v, s.*Member); }};
+}
+
 constexpr StepField kStepFields[] = {
-    {"id", false, [](const Json& v, NativeStep& s) { return read_opt_json(v, s.id); }},
+    json_field<&NativeStep::id>("id"),
     {"step_index", false, [](const Json& v, NativeStep& s) { return read_opt_i64(v, s.step_index); }},
     {"step_type", false, [](const Json& v, NativeStep& s) { return read_opt_text(v, s.step_type); }},
     {"display_name", false, [](const Json& v, NativeStep& s) { return read_opt_text(v, s.display_name); }},
@@ -18,9 +25,9 @@ constexpr StepField kStepFields[] = {
     {"status", false, [](const Json& v, NativeStep& s) { return read_opt_text(v, s.status); }},
     {"duration_ms", false, [](const Json& v, NativeStep& s) { return read_opt_u64(v, s.duration_ms); }},
     {"error_message", false, [](const Json& v, NativeStep& s) { return read_opt_text(v, s.error_message); }},
-    {"raw_input", false, [](const Json& v, NativeStep& s) { return read_opt_json(v, s.raw_input); }},
-    {"raw_output", false, [](const Json& v, NativeStep& s) { return read_opt_json(v, s.raw_output); }},
-    {"metadata", false, [](const Json& v, NativeStep& s) { return read_opt_json(v, s.metadata); }},
+    json_field<&NativeStep::raw_input>("raw_input"),
+    json_field<&NativeStep::raw_output>("raw_output"),
+    json_field<&NativeStep::metadata>("metadata"),
 };
 
 constexpr MetricsField kMetricsFields[] = {
@@ -32,6 +39,13 @@ constexpr MetricsField kMetricsFields[] = {
 
 ReadResult read_steps_field(const Json& v, NativeRun& r) {
   auto steps = read_native_steps(v);
+  if (!steps) return std::unexpected(steps.error());
+  r.steps = std::move(*steps);
+  return {};
+}
+
+ReadResult take_steps_field(Json& v, NativeRun& r) {
+  auto steps = take_native_steps(v);
   if (!steps) return std::unexpected(steps.error());
   r.steps = std::move(*steps);
   return {};
@@ -49,7 +63,7 @@ constexpr RunField kRunFields[] = {
     {"status", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.status); }},
     {"summary", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.summary); }},
     {"title", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.title); }},
-    {"steps", true, read_steps_field},
+    {"steps", true, read_steps_field, nullptr, take_steps_field},
     {"metrics", false, read_metrics_field},
 };
 
@@ -59,16 +73,30 @@ std::expected<NativeStep, std::string> read_native_step(const Json& value) {
   return read_record<NativeStep>(value, "NativeStep", kStepFields);
 }
 
-std::expected<std::vector<NativeStep>, std::string> read_native_steps(const Json& value) {
+namespace {
+
+// The steps of a JSON array, from a const value or one to take values from.
+template <typename Value>
+std::expected<std::vector<NativeStep>, std::string> native_steps_from(Value& value) {
   if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<NativeStep> steps;
   steps.reserve(value.size());
-  for (const Json& item : value) {
-    auto step = read_native_step(item);
+  for (Value& item : value) {
+    auto step = read_record_from<NativeStep, Value>(item, "NativeStep", kStepFields);
     if (!step) return std::unexpected(step.error());
     steps.push_back(std::move(*step));
   }
   return steps;
+}
+
+}  // namespace
+
+std::expected<std::vector<NativeStep>, std::string> read_native_steps(const Json& value) {
+  return native_steps_from<const Json>(value);
+}
+
+std::expected<std::vector<NativeStep>, std::string> take_native_steps(Json& value) {
+  return native_steps_from<Json>(value);
 }
 
 std::expected<std::optional<RunMetrics>, std::string> read_run_metrics(const Json& value) {
@@ -80,6 +108,10 @@ std::expected<std::optional<RunMetrics>, std::string> read_run_metrics(const Jso
 
 std::expected<NativeRun, std::string> read_native_run(const Json& value) {
   return read_record<NativeRun>(value, "NativeRun", kRunFields);
+}
+
+std::expected<NativeRun, std::string> take_native_run(Json& value) {
+  return take_record<NativeRun>(value, "NativeRun", kRunFields);
 }
 
 void write_native_step(const NativeStep& step, std::string& out) {

@@ -47,9 +47,13 @@ struct NativeRun {  // NOLINT(bugprone-exception-escape)
 // Readers: the record reader conventions (object or array form); one message
 // on failure, never a partly read record.
 [[nodiscard]] std::expected<NativeRun, std::string> read_native_run(const Json& value);
+// The same from a value the caller gives up: its large values (steps, raw
+// values) are moved into the record, not copied. Same results and messages.
+[[nodiscard]] std::expected<NativeRun, std::string> take_native_run(Json& value);
 [[nodiscard]] std::expected<NativeStep, std::string> read_native_step(const Json& value);
 // A JSON array of steps; anything else, null included, is "a sequence" error.
 [[nodiscard]] std::expected<std::vector<NativeStep>, std::string> read_native_steps(const Json& value);
+[[nodiscard]] std::expected<std::vector<NativeStep>, std::string> take_native_steps(Json& value);
 // JSON null reads as absent metrics.
 [[nodiscard]] std::expected<std::optional<RunMetrics>, std::string> read_run_metrics(const Json& value);
 

@@ -137,8 +137,11 @@ std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string
 
   auto nonce = base64_decode(parts[2]);
   if (!nonce) return std::unexpected("Failed to decode encryption nonce: " + nonce.error());
-  auto ciphertext = base64_decode(parts[3]);
-  if (!ciphertext) return std::unexpected("Failed to decode encrypted payload: " + ciphertext.error());
+  // The ciphertext is decoded into the text it becomes, and decrypted there.
+  std::string text;
+  if (auto decoded = base64_decode_into(parts[3], text); !decoded) {
+    return std::unexpected("Failed to decode encrypted payload: " + decoded.error());
+  }
   auto tag = base64_decode(parts[4]);
   if (!tag) return std::unexpected("Failed to decode encryption tag: " + tag.error());
   // The nonce and the ciphertext are authenticated as one byte string, so a
@@ -147,13 +150,11 @@ std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string
 
   auto key = keys.get();
   if (!key) return std::unexpected(key.error());
-  const Digest expected = hmac_sha256_parts(as_chars(*key), {as_chars(*nonce), as_chars(*ciphertext)});
+  const Digest expected = hmac_sha256_parts(as_chars(*key), {as_chars(*nonce), text});
   if (!constant_time_equal(*tag, expected)) {
     return std::unexpected(std::string("Encrypted payload integrity verification failed"));
   }
-  Bytes plain = apply_keystream(*key, *nonce, *ciphertext);
-  std::string text(as_chars(plain));
-  OPENSSL_cleanse(plain.data(), plain.size());
+  xor_keystream(*key, *nonce, reinterpret_cast<std::uint8_t*>(text.data()), text.size());
   if (auto fault = describe_invalid_utf8(text)) {
     OPENSSL_cleanse(text.data(), text.size());
     return std::unexpected("Failed to decode decrypted payload: " + *fault);

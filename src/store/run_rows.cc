@@ -1,5 +1,6 @@
 #include "store/run_rows.h"
 
+#include "base/json_compact.h"
 #include "base/record_reader.h"
 
 namespace quorvel {
@@ -135,14 +136,15 @@ std::expected<std::optional<std::string>, std::string> to_stored_json(const std:
   return std::optional<std::string>(std::move(*encrypted));
 }
 
-std::expected<std::optional<Json>, std::string> from_stored_json(const std::optional<std::string>& column,
-                                                                 KeyCache& keys) {
-  if (!column) return std::optional<Json>();
+std::expected<std::optional<JsonText>, std::string> from_stored_json(const std::optional<std::string>& column,
+                                                                     KeyCache& keys) {
+  if (!column) return std::optional<JsonText>();
   auto plain = decrypt_text(keys, *column);
   if (!plain) return std::unexpected(std::move(plain.error()));
+  if (is_compact_json(*plain)) return std::optional<JsonText>(JsonText{std::move(*plain)});
   auto value = parse_json(*plain);
   if (!value) return std::unexpected("Failed to parse stored JSON value: " + value.error());
-  return std::optional<Json>(std::move(*value));
+  return std::optional<JsonText>(JsonText{to_json_text(*value)});
 }
 
 std::expected<std::vector<std::string>, std::string> parse_import_warnings(std::string_view text) {

@@ -41,10 +41,12 @@ inline constexpr std::string_view kStepColumns =
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> to_stored_json(
     const std::optional<Json>& value, KeyCache& keys);
 
-// NULL gives absent; otherwise decrypt_text (its error unchanged) and parse one
-// JSON value, which only white space may follow. Parse error:
-// "Failed to parse stored JSON value: {}".
-[[nodiscard]] std::expected<std::optional<Json>, std::string> from_stored_json(
+// NULL gives absent; otherwise decrypt_text (its error unchanged) and the
+// compact text of the one JSON value it holds, which only white space may
+// follow. Parse error: "Failed to parse stored JSON value: {}". The store
+// writes values in compact form, so the decrypted text is usually handed on
+// as it is; any other form is read and written again.
+[[nodiscard]] std::expected<std::optional<JsonText>, std::string> from_stored_json(
     const std::optional<std::string>& column, KeyCache& keys);
 
 // A JSON array of strings, which only white space may follow. Error:

@@ -26,6 +26,13 @@ ReadResult read_steps(const Json& v, SaveRunRequest& r) {
   return {};
 }
 
+ReadResult take_steps(Json& v, SaveRunRequest& r) {
+  auto steps = take_native_steps(v);
+  if (!steps) return std::unexpected(steps.error());
+  r.steps = std::move(*steps);
+  return {};
+}
+
 template <auto Member>
 ReadResult text(const Json& v, SaveRunRequest& r) {
   return read_opt_text(v, r.*Member);
@@ -56,7 +63,7 @@ constexpr Field kFields[] = {
     {"provenance_signer", false, text<&SaveRunRequest::provenance_signer>},
     {"store_raw_payload", false,
      [](const Json& v, SaveRunRequest& r) { return read_opt_bool(v, r.store_raw_payload); }},
-    {"steps", true, read_steps},
+    {"steps", true, read_steps, nullptr, take_steps},
 };
 
 struct TextLimit {
@@ -79,6 +86,10 @@ constexpr std::size_t kMaxRawPayloadChars = 65536;
 
 std::expected<SaveRunRequest, std::string> read_save_run_request(const Json& value) {
   return read_record<SaveRunRequest>(value, "SaveRunRequest", kFields);
+}
+
+std::expected<SaveRunRequest, std::string> take_save_run_request(Json& value) {
+  return take_record<SaveRunRequest>(value, "SaveRunRequest", kFields);
 }
 
 std::expected<void, std::string> check_save_run_request(const SaveRunRequest& request) {

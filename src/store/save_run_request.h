@@ -25,6 +25,9 @@ struct SaveRunRequest : RunValues {
 // The record reader conventions, kind "SaveRunRequest"; `import_warnings` and
 // then `steps` are required.
 [[nodiscard]] std::expected<SaveRunRequest, std::string> read_save_run_request(const Json& value);
+// The same from a value the caller gives up: the steps and their raw values
+// are moved into the request, not copied.
+[[nodiscard]] std::expected<SaveRunRequest, std::string> take_save_run_request(Json& value);
 
 // The first size limit the request breaks, in a fixed order: the six texts
 // ("Run title exceeds the allowed size limit" ...), the warnings ("Too many

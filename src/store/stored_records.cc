@@ -50,7 +50,9 @@ void write_stored_step(const StoredStep& step, std::string& out) {
   w.end_object();
 }
 
-void write_run_detail(const RunDetail& detail, std::string& out) {
+namespace {
+
+void append_run_detail(const RunDetail& detail, std::string& out) {
   JsonWriter w(out);
   w.begin_object();
   w.key("run");
@@ -64,6 +66,46 @@ void write_run_detail(const RunDetail& detail, std::string& out) {
   }
   w.end_array();
   w.end_object();
+}
+
+// The length append_run_detail gives: the detail is written once without the
+// text of its stored JSON values, which are only counted, so that the reply
+// of a large run is written into one buffer of the right size instead of
+// one that is copied each time it grows.
+std::size_t run_detail_size(const RunDetail& detail) {
+  RunDetail hollow{detail.run, {}};
+  hollow.steps.reserve(detail.steps.size());
+  std::size_t stored = 0;
+  auto hollow_value = [&stored](const std::optional<JsonText>& value) -> std::optional<JsonText> {
+    if (!value) return std::nullopt;
+    stored += value->text.size();
+    return JsonText{};
+  };
+  for (const StoredStep& step : detail.steps) {
+    StoredStep& h = hollow.steps.emplace_back();
+    h.id = step.id;
+    h.run_id = step.run_id;
+    h.step_index = step.step_index;
+    h.step_type = step.step_type;
+    h.display_name = step.display_name;
+    h.summary = step.summary;
+    h.status = step.status;
+    h.duration_ms = step.duration_ms;
+    h.error_message = step.error_message;
+    h.raw_input = hollow_value(step.raw_input);
+    h.raw_output = hollow_value(step.raw_output);
+    h.metadata = hollow_value(step.metadata);
+  }
+  std::string scratch;
+  append_run_detail(hollow, scratch);
+  return scratch.size() + stored;
+}
+
+}  // namespace
+
+void write_run_detail(const RunDetail& detail, std::string& out) {
+  out.reserve(out.size() + run_detail_size(detail));
+  append_run_detail(detail, out);
 }
 
 void write_run_list(std::span<const StoredRun> runs, std::string& out) {

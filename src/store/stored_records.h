@@ -54,9 +54,9 @@ struct StoredStep {
   std::optional<std::string> status;
   std::optional<std::uint64_t> duration_ms;
   std::optional<std::string> error_message;
-  std::optional<Json> raw_input;  // decrypted and parsed; never JSON null
-  std::optional<Json> raw_output;
-  std::optional<Json> metadata;
+  std::optional<JsonText> raw_input;  // decrypted, in compact form
+  std::optional<JsonText> raw_output;
+  std::optional<JsonText> metadata;
 };
 
 // A run and its steps ordered by step_index, then by id.

@@ -22,6 +22,7 @@
 #include "base/json.h"
 #include "main/dispatcher.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::keep_freed_memory();
   // A failure the command could not turn into an answer (out of memory, no
   // thread to run on) ends the tool with a message instead of an abort.
   try {

@@ -27,7 +27,7 @@ std::expected<std::string, std::string> absolute_url_scheme(std::string_view tex
     return std::unexpected("`" + quoted_text(url) + "` is not an absolute URL: " + std::string(reason));
   };
   if (!has_scheme(text)) return invalid("it has no scheme");
-  prepare_curl();
+  if (auto loaded = prepare_curl(); !loaded) return std::unexpected(loaded.error());
   CurlUrl parsed(curl_url());
   if (!parsed) return std::unexpected(std::string("out of memory"));
   if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);

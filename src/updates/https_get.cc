@@ -51,7 +51,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 std::expected<long, std::string> https_get(const HttpsGet& request, const HttpsClientSettings& settings) {
-  prepare_curl();
+  if (auto loaded = prepare_curl(); !loaded) return std::unexpected(loaded.error());
   CurlUrl url(curl_url());
   if (!url) return std::unexpected(std::string("out of memory"));
   if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), CURLU_NON_SUPPORT_SCHEME);

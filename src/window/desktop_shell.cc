@@ -97,6 +97,15 @@ quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* co
       JSCValue* value = jsc_value_new_string(pending->context, envelope.c_str());
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
+      // The memory the command worked in stays with the program while the
+      // command runs; once it is answered and has let go of its values, what
+      // is free goes back.
+      g_idle_add(
+          [](gpointer) -> gboolean {
+            return_freed_memory();
+            return G_SOURCE_REMOVE;
+          },
+          nullptr);
     });
   });
 }

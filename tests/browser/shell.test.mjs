@@ -58,6 +58,20 @@ describe("the window", () => {
     writeFileSync(join(artifactsDir, "startup.json"), JSON.stringify(figures, null, 2) + "\n");
   });
 
+  it("paints a first screen that the page replaces when it mounts", async () => {
+    // The window's first frame comes from the page's static markup; the page's
+    // own screen must take its place rather than lie beneath it.
+    const html = await client.executeScript(
+      `return fetch("/index.html").then((r) => r.text());`,
+      [],
+    );
+    assert.match(html, /<div id="root">\s*<div class="first-screen"[^>]*>[\s\S]*Quorvel/);
+    await waitFor(
+      client,
+      `document.querySelector(".first-screen") === null && document.getElementById("root").childElementCount > 0`,
+    );
+  });
+
   it("answers the page's calls through the bridge", async () => {
     const schemas = await invoke(client, "list_supported_schemas");
     assert.deepEqual(

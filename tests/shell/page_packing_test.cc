@@ -65,7 +65,8 @@ TEST_F(EmbeddedPageTest, IndexPullsInOneScriptAndOneStyleSheetOfTheTable) {
   const std::string style_key = m[1];
   EXPECT_FALSE(file(script_key).empty());
   EXPECT_FALSE(file(style_key).empty());
-  EXPECT_NE(html.find(R"(<div id="root"></div>)"), std::string::npos);
+  // The root holds the first screen, which the page replaces when it mounts.
+  EXPECT_TRUE(std::regex_search(html, std::regex(R"re(<div id="root">\s*<div class="first-screen")re")));
 
   // The one global hash is the script's, and the policy of the page carries it.
   const PageAssets assets = embedded_page_assets();

@@ -18,14 +18,28 @@ sleep_ms() { sleep "$(($1 / 1000)).$(printf '%03d' $(($1 % 1000)))"; }
 
 # Polls every 10 ms, for up to 100 s, until the rollback journal is there (or,
 # with !, gone). A save writes it once its changes outgrow the page cache and
-# removes it when it commits.
+# removes it when it commits. Given a save's process id, it stops waiting when
+# that save has ended: a quick save can write and remove its journal between
+# two looks.
 wait_for_journal() {
-  local poll
+  local poll gone=0 pid=""
+  if [[ "${1:-}" == "!" ]]; then gone=1; shift; fi
+  pid="${1:-}"
   for ((poll = 0; poll < 10000; ++poll)); do
-    if [[ "${1:-}" == "!" ]]; then [[ -e "$db-journal" ]] || return 0; else [[ -e "$db-journal" ]] && return 0; fi
+    if ((gone)); then [[ -e "$db-journal" ]] || return 0; else [[ -e "$db-journal" ]] && return 0; fi
+    if [[ -n "$pid" ]] && ! running "$pid"; then return 1; fi
     sleep 0.01
   done
   return 1
+}
+
+# Whether process `pid` is still running (an ended one not yet waited for is
+# a zombie, state Z).
+running() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"
+  [[ "${stat:0:1}" != Z ]]
 }
 
 # One save left to finish shows how long a save and its transaction take here.
@@ -46,8 +60,10 @@ for ((k = 0; k < kills; ++k)); do
   "$invoke" save_imported_run @"$work/args.json" >/dev/null 2>&1 &
   pid=$!
   if ((k % 2 == 0)); then
-    wait_for_journal || true
-    sleep_ms $((RANDOM % (transaction + 1)))
+    wait_for_journal "$pid" || true
+    # The journal is seen some polls after it appeared: aim at the first half
+    # of what is left of the transaction.
+    sleep_ms $((RANDOM % (transaction / 2 + 1)))
   else
     sleep_ms $((RANDOM % (span + 1)))
   fi

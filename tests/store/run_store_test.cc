@@ -268,7 +268,7 @@ TEST_F(RunStoreTest, PlainStoredValuesReadBackUnchanged) {
   auto loaded = load_run_detail(1);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->run.raw_payload_text, "plain text");
-  EXPECT_EQ(to_json_text(loaded->steps.at(0).raw_input.value()), R"({"a":1,"b":2})");
+  EXPECT_EQ(loaded->steps.at(0).raw_input.value().text, R"({"a":1,"b":2})");
 }
 
 }  // namespace
