@@ -117,18 +117,18 @@ const char* curl_url_strerror(CURLUcode code) { return api.url_strerror(code); }
 // blob pointer.
 CURLcode(curl_easy_setopt)(CURL* curl, CURLoption option, ...) {
   va_list args;
-  va_start(args, option);
+  // The signature is libcurl's own, enum before the dots included.
+  va_start(args, option);  // NOLINT(clang-diagnostic-varargs)
   CURLcode rc;
-  if (option < CURLOPTTYPE_OBJECTPOINT) {
+  // curl_off_t may be a long: the two branches stay apart for where it is not.
+  if (option < CURLOPTTYPE_OBJECTPOINT) {  // NOLINT(bugprone-branch-clone)
     rc = api.easy_setopt(curl, option, va_arg(args, long));
-  } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+  } else if (option < CURLOPTTYPE_FUNCTIONPOINT || option >= CURLOPTTYPE_BLOB) {
     rc = api.easy_setopt(curl, option, va_arg(args, void*));
   } else if (option < CURLOPTTYPE_OFF_T) {
     rc = api.easy_setopt(curl, option, va_arg(args, void (*)()));
-  } else if (option < CURLOPTTYPE_BLOB) {
-    rc = api.easy_setopt(curl, option, va_arg(args, curl_off_t));
   } else {
-    rc = api.easy_setopt(curl, option, va_arg(args, void*));
+    rc = api.easy_setopt(curl, option, va_arg(args, curl_off_t));
   }
   va_end(args);
   return rc;
@@ -137,7 +137,7 @@ CURLcode(curl_easy_setopt)(CURL* curl, CURLoption option, ...) {
 // Every CURLINFO answer is written through a pointer.
 CURLcode(curl_easy_getinfo)(CURL* curl, CURLINFO info, ...) {
   va_list args;
-  va_start(args, info);
+  va_start(args, info);  // NOLINT(clang-diagnostic-varargs)
   void* out = va_arg(args, void*);
   va_end(args);
   return api.easy_getinfo(curl, info, out);

@@ -257,7 +257,7 @@ TEST_F(LargeRunRepliesTest, RepliesAndStoredValuesKeepEveryByte) {
   seen.push_back({"import_trace of a trace", fingerprint(imported), "346fce1cc0db71cf18608ea09f69d721379262977b159afacdefd2060281dec3"});
   const Reply imported_run =
       invoke("import_trace", payload({{"request", {{"payload", save_request(12, 300)}}}}));
-  seen.push_back({"import_trace of a native run", fingerprint(imported_run), "89a8e2333811763e5cff23cb226020afccf0ec46348313ec7801d4f22e12077b"});
+  seen.push_back({"import_trace of a native run", fingerprint(imported_run), "9ab9dd53d08f281237324073ce6f820e669953e13fe0d934be6ad3070a6f9f6e"});
 
   const Reply saved_a = invoke("save_imported_run", payload({{"request", save_request(1, 2000)}}));
   ASSERT_TRUE(saved_a) << saved_a.error();

@@ -7,8 +7,8 @@ set -euo pipefail
 
 invoke="$1"
 kills="${2:-12}"
-steps="${3:-500}"
-field_bytes="${4:-3000}"
+steps="${3:-2000}"
+field_bytes="${4:-6000}"
 source "$(dirname "${BASH_SOURCE[0]}")/stored_runs.sh"
 prepare_store "$steps" "$field_bytes"
 
