@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   artifactsDir, closeSession, hostLog, invoke, makeDataHome, openApp, openSession, postRaw, startDriver,
-  treeResidentKiB, waitFor,
+  treeResidentKiB, waitFor, waitForText,
 } from "./harness.mjs";
 
 let driver;
@@ -41,6 +41,13 @@ describe("the window", () => {
       icon: { width: 32, height: 32 },
     });
     assert.equal(await client.getUrl(), "quorvel://localhost/index.html");
+    // The picture shows the workspace once the accepted agreement has closed.
+    await waitForText(client, "Recent Runs");
+    await waitFor(client, "document.querySelector('[role=dialog]') === null");
+    await client.executeAsyncScript(
+      "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(done));",
+      [],
+    );
     const shot = await client.takeScreenshot();
     writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
 
