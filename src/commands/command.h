@@ -50,6 +50,10 @@ class ShellHost {
   virtual ~ShellHost() = default;
   // Runs `task` on the shell's asynchronous run time, off the main loop.
   virtual void spawn(std::function<void()> task) = 0;
+  // Runs work that may take seconds (a run of thousands of steps, a database
+  // another program is writing) where it cannot hold up the main loop. A host
+  // without a main loop to keep free runs it in place.
+  virtual void run_long(std::function<void()> task) { spawn(std::move(task)); }
   // Ends the program with `code` from the main loop, after the current work.
   virtual void request_exit(int code) = 0;
 };

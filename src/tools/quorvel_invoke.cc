@@ -92,6 +92,9 @@ class ThreadHost final : public quorvel::ShellHost {
       outcome_.task_ended();
     });
   }
+  // One command per process: nothing else waits on this thread, and the work
+  // keeps the main thread's memory.
+  void run_long(std::function<void()> task) override { task(); }
   void request_exit(int code) override { outcome_.request_exit(code); }
 
   void join() {

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -43,11 +44,23 @@ void on_main_loop(std::function<void()> fn) {
 
 // The shell's side of the commands that leave the main loop: tasks on worker
 // threads that the shell joins before it ends, and the request to exit.
+// Threads whose task has ended are joined as new ones start, so a page that
+// keeps calling does not gather them.
 class GtkShellHost final : public quorvel::ShellHost {
  public:
   void spawn(std::function<void()> task) override {
+    auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(mu_);
-    workers_.emplace_back(std::move(task));
+    std::erase_if(workers_, [](Worker& worker) {
+      if (!worker.done->load(std::memory_order_acquire)) return false;
+      worker.thread.join();
+      return true;
+    });
+    workers_.push_back(Worker{std::thread([task = std::move(task), done] {
+                                task();
+                                done->store(true, std::memory_order_release);
+                              }),
+                              done});
   }
   void request_exit(int code) override {
     on_main_loop([this, code] {
@@ -56,18 +69,22 @@ class GtkShellHost final : public quorvel::ShellHost {
     });
   }
   void join_all() {
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
       std::lock_guard lock(mu_);
       workers.swap(workers_);
     }
-    for (std::thread& worker : workers) worker.join();
+    for (Worker& worker : workers) worker.thread.join();
   }
   int exit_code() const { return exit_code_; }
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   std::mutex mu_;
-  std::vector<std::thread> workers_;
+  std::vector<Worker> workers_;
   int exit_code_ = 0;
 };
 
@@ -125,6 +142,20 @@ std::optional<std::string> text_member(JSCValue* message, const char* name) {
   return out;
 }
 
+// Bodies from this size on are parsed off the main loop.
+constexpr std::size_t kParseOffMainLoop = std::size_t{1} << 20;
+
+using DecodedCall = std::expected<quorvel::IncomingCall, std::string>;
+
+void route_call(Shell& shell, DecodedCall call, const quorvel::CallOrigin& origin,
+                const quorvel::Responder& responder) {
+  if (!call) {
+    responder.answer(std::unexpected(call.error()));
+    return;
+  }
+  shell.router.route(std::move(*call), origin, shell.context.grants, responder, shell.host);
+}
+
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   quorvel::Responder responder = responder_for(reply, jsc_value_get_context(message));
@@ -138,16 +169,22 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
   quorvel::IpcBody body = raw ? quorvel::IpcBody{quorvel::IpcBody::Kind::kBase64Bytes, std::move(*raw)}
                               : quorvel::IpcBody{quorvel::IpcBody::Kind::kJson,
                                                  text_member(message, "body").value_or("{}")};
-  auto call = quorvel::decode_ipc_message(text_member(message, "meta").value_or(""), std::move(body));
-  if (!call) {
-    responder.answer(std::unexpected(call.error()));
-    return TRUE;
-  }
+  std::string meta = text_member(message, "meta").value_or("");
   // The channel belongs to this window's web view; the page is local when the
   // view shows the page origin.
   const char* uri = webkit_web_view_get_uri(shell->view);
   const quorvel::CallOrigin origin{uri && quorvel::is_page_uri(uri), shell->context.window.label};
-  shell->router.route(std::move(*call), origin, shell->context.grants, responder, shell->host);
+  // A body of megabytes (a whole run to save or analyse) is parsed on a worker
+  // thread, so the window keeps drawing; the call is routed from the main loop
+  // as any other.
+  if (body.text.size() >= kParseOffMainLoop) {
+    shell->host->spawn([shell, origin, responder, meta = std::move(meta), body = std::move(body)]() mutable {
+      auto call = std::make_shared<DecodedCall>(quorvel::decode_ipc_message(meta, std::move(body)));
+      on_main_loop([shell, origin, responder, call] { route_call(*shell, std::move(*call), origin, responder); });
+    });
+  } else {
+    route_call(*shell, quorvel::decode_ipc_message(meta, std::move(body)), origin, responder);
+  }
   return TRUE;
 }
 

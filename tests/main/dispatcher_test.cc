@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ingest/supported_schemas.h"
+#include "support/scoped_env.h"
 
 namespace quorvel {
 namespace {
@@ -93,6 +94,63 @@ TEST(DispatchCommandTest, ArgumentFailuresAreWrappedWithKeyAndCommand) {
       recorded_call("import_trace", json(R"({"extra":1,"request":{"payload":{"messages":[]}}})"), answers)));
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_TRUE(answers[0]) << answers[0].error();
+}
+
+// Keeps what a command hands to its shell instead of running it, to show
+// where each command runs.
+class HoldingHost : public ShellHost {
+ public:
+  void spawn(std::function<void()> task) override { spawned.push_back(std::move(task)); }
+  void run_long(std::function<void()> task) override { long_work.push_back(std::move(task)); }
+  void request_exit(int) override {}
+  std::vector<std::function<void()>> spawned;
+  std::vector<std::function<void()>> long_work;
+};
+
+TEST(DispatchCommandTest, WorkThatCanTakeLongLeavesTheMainLoop) {
+  testing::TempDataHome home;
+  enum class Where { kInPlace, kWorker, kLongWork };
+  struct Case {
+    const char* name;
+    Where where;
+  };
+  // Commands on large runs or on the database may take seconds; commands on
+  // the backend may wait for its time-out. Only quick local ones run in place.
+  const Case cases[] = {
+      {"analyze_run", Where::kLongWork},
+      {"analyze_compare", Where::kLongWork},
+      {"import_trace", Where::kLongWork},
+      {"save_imported_run", Where::kLongWork},
+      {"get_run_detail", Where::kLongWork},
+      {"list_runs", Where::kLongWork},
+      {"delete_run", Where::kLongWork},
+      {"save_diagnosis_feedback", Where::kLongWork},
+      {"list_diagnosis_feedback", Where::kLongWork},
+      {"get_in_app_notifications", Where::kWorker},
+      {"ack_notification", Where::kWorker},
+      {"check_for_updates", Where::kWorker},
+      {"record_release_install", Where::kWorker},
+      {"submit_diagnosis_feedback_remote", Where::kWorker},
+      {"list_supported_schemas", Where::kInPlace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto host = std::make_shared<HoldingHost>();
+    std::vector<Reply> answers;
+    CommandCall call = recorded_call(c.name, Json::object(), answers);
+    call.host = host;
+    ASSERT_TRUE(dispatch_command(std::move(call)));
+    EXPECT_EQ(answers.size(), c.where == Where::kInPlace ? 1u : 0u);
+    EXPECT_EQ(host->spawned.size(), c.where == Where::kWorker ? 1u : 0u);
+    ASSERT_EQ(host->long_work.size(), c.where == Where::kLongWork ? 1u : 0u);
+    if (c.where == Where::kLongWork) {
+      // The held task answers the call when it runs.
+      host->long_work.front()();
+      EXPECT_EQ(answers.size(), 1u);
+    }
+    host->long_work.clear();  // a held task holds the call, and the call this host
+    host->spawned.clear();
+  }
 }
 
 }  // namespace
