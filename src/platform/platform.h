@@ -26,7 +26,8 @@ namespace platform {
 // Keeps memory that the program frees for its own later use instead of giving
 // it back to the system: a command works on a large value in phases (read,
 // parse, store, answer), and every page given back and taken again costs a
-// fault and a clearing. Call once, first thing in main.
+// fault and a clearing. The heap asks for huge pages where the system gives
+// them on request. Call once, first thing in main.
 void keep_freed_memory();
 
 // Gives the free memory the program kept back to the system; a program that
