@@ -16,14 +16,14 @@ Reply save_reply(CommandPayload& payload) {
   if (auto checked = check_save_run_request(*request); !checked) return std::unexpected(checked.error());
   RunValues& run = *request;
   run.raw_payload_text = kept_raw_payload(*request);
-  return run_detail_response(insert_run_with_steps(run, request->steps));
+  return insert_run_with_steps_text(run, request->steps);
 }
 
 Reply detail_reply(const CommandPayload& payload) {
   auto run_id = read_argument(kDetailCommand, "runId", payload, read_i64_value);
   if (!run_id) return std::unexpected(run_id.error());
   if (*run_id <= 0) return std::unexpected(std::string("Run id must be positive"));
-  return run_detail_response(load_run_detail(*run_id));
+  return load_run_detail_text(*run_id);
 }
 
 Reply list_reply() {
@@ -44,13 +44,6 @@ Reply delete_reply(const CommandPayload& payload) {
 }
 
 }  // namespace
-
-Reply run_detail_response(const std::expected<RunDetail, std::string>& detail) {
-  if (!detail) return std::unexpected(detail.error());
-  std::string out;
-  write_run_detail(*detail, out);
-  return out;
-}
 
 void save_imported_run(CommandCall call) { call.responder.answer(save_reply(call.payload)); }
 

@@ -13,13 +13,8 @@
 #include <string>
 
 #include "commands/command.h"
-#include "store/stored_records.h"
 
 namespace quorvel {
-
-// The command's answer for a loaded or saved run: its JSON text, or the
-// message unchanged.
-[[nodiscard]] Reply run_detail_response(const std::expected<RunDetail, std::string>& detail);
 
 void save_imported_run(CommandCall call);
 void get_run_detail(CommandCall call);

@@ -144,8 +144,11 @@ std::expected<StoredRun, std::string> query_run(sqlite3* db, std::int64_t run_id
   return std::move(*run);
 }
 
-std::expected<std::vector<StoredStep>, std::string> query_steps(sqlite3* db, std::int64_t run_id,
-                                                                KeyCache& keys) {
+// Reads the steps of `run_id` in reply order and hands each to `visit`
+// (StoredStep -> expected<void, string>), so that a caller may keep one step
+// at a time.
+template <typename Visit>
+std::expected<void, std::string> for_each_step(sqlite3* db, std::int64_t run_id, KeyCache& keys, Visit visit) {
   const std::string id = std::to_string(run_id);
   auto stmt = prepare(db, kSelectSteps);
   if (!stmt) return std::unexpected("Failed to prepare steps query: " + stmt.error());
@@ -155,16 +158,14 @@ std::expected<std::vector<StoredStep>, std::string> query_steps(sqlite3* db, std
   auto fail = [&](const std::string& why) {
     return std::unexpected("Failed to collect steps for run " + id + ": " + why);
   };
-  std::vector<StoredStep> steps;
   while (true) {
     const int rc = sqlite3_step(stmt->get());
-    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return fail(sqlite_error(db));
     auto step = map_step_row(stmt->get(), keys);
     if (!step) return fail(step.error());
-    steps.push_back(std::move(*step));
+    if (auto visited = visit(std::move(*step)); !visited) return visited;
   }
-  return steps;
 }
 
 std::expected<RunDetail, std::string> load_detail(std::int64_t run_id, KeyCache& keys) {
@@ -172,14 +173,74 @@ std::expected<RunDetail, std::string> load_detail(std::int64_t run_id, KeyCache&
   if (!db) return std::unexpected(db.error());
   auto run = query_run(db->get(), run_id, keys);
   if (!run) return std::unexpected(run.error());
-  auto steps = query_steps(db->get(), run_id, keys);
-  if (!steps) return std::unexpected(steps.error());
-  return RunDetail{std::move(*run), std::move(*steps)};
+  std::vector<StoredStep> steps;
+  auto read = for_each_step(db->get(), run_id, keys, [&steps](StoredStep step) -> std::expected<void, std::string> {
+    steps.push_back(std::move(step));
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  return RunDetail{std::move(*run), std::move(steps)};
 }
 
-}  // namespace
+// The number of steps of `run_id`, or 0 when it cannot be counted: only a hint
+// for the size of a reply.
+std::size_t count_steps(sqlite3* db, std::int64_t run_id) {
+  auto stmt = prepare(db, "SELECT count(*) FROM steps WHERE run_id = ?1");
+  if (!stmt || !Binder(stmt->get()).i64(run_id).result()) return 0;
+  if (sqlite3_step(stmt->get()) != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(sqlite3_column_int64(stmt->get(), 0));
+}
 
-std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run, std::span<const NativeStep> steps) {
+// Gives `out` room for `next` more bytes. When it has to grow, it grows to
+// what the steps still to come will take if they are as large as the larger
+// of `next` and `average`, with an eighth more: a large reply is then moved
+// once or twice instead of at every doubling.
+void make_room(std::string& out, std::size_t next, std::size_t average, std::size_t steps_left) {
+  if (out.capacity() - out.size() >= next) return;
+  const std::size_t per_step = std::max(next, average);
+  out.reserve(out.size() + per_step * std::max<std::size_t>(steps_left, 1) / 8 * 9 + 64);
+}
+
+// The run-detail reply of `run_id` written into `out` a step at a time: a run
+// of thousands of steps is never held whole besides its reply. The text is
+// that of write_run_detail for load_detail's RunDetail, with the same errors.
+std::expected<std::string, std::string> detail_text(std::int64_t run_id, KeyCache& keys) {
+  auto db = open_database();
+  if (!db) return std::unexpected(db.error());
+  auto run = query_run(db->get(), run_id, keys);
+  if (!run) return std::unexpected(run.error());
+  const std::size_t step_count = count_steps(db->get(), run_id);
+  std::string out;
+  JsonWriter w(out);
+  w.begin_object();
+  w.key("run");
+  w.raw("");  // places the separator; the record writes itself
+  write_stored_run(*run, out);
+  w.key("steps");
+  w.begin_array();
+  const std::size_t steps_start = out.size();
+  std::size_t written = 0;
+  std::string step_text;
+  auto read = for_each_step(db->get(), run_id, keys, [&](StoredStep step) -> std::expected<void, std::string> {
+    step_text.clear();
+    write_stored_step(step, step_text);
+    const std::size_t average = written == 0 ? 0 : (out.size() - steps_start) / written;
+    make_room(out, step_text.size() + 2, average, step_count > written ? step_count - written : 1);
+    w.raw(step_text);
+    ++written;
+    return {};
+  });
+  if (!read) return std::unexpected(read.error());
+  w.end_array();
+  w.end_object();
+  return out;
+}
+
+// Saves the run, then answers with `read_back` (run id, keys -> the reply)
+// through a second connection while this one is still open.
+template <typename ReadBack>
+auto save_and_read_back(const RunValues& run, std::span<const NativeStep> steps, ReadBack read_back)
+    -> decltype(read_back(std::int64_t{}, std::declval<KeyCache&>())) {
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
   KeyCache keys;
@@ -188,13 +249,28 @@ std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run
     if (sqlite3_get_autocommit(db->get()) == 0) (void)execute(db->get(), "ROLLBACK");
     return std::unexpected(run_id.error());
   }
-  // Read back through a second connection while this one is still open.
-  return load_detail(*run_id, keys);
+  return read_back(*run_id, keys);
+}
+
+}  // namespace
+
+std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run, std::span<const NativeStep> steps) {
+  return save_and_read_back(run, steps, load_detail);
+}
+
+std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
+                                                                   std::span<const NativeStep> steps) {
+  return save_and_read_back(run, steps, detail_text);
 }
 
 std::expected<RunDetail, std::string> load_run_detail(std::int64_t run_id) {
   KeyCache keys;
   return load_detail(run_id, keys);
+}
+
+std::expected<std::string, std::string> load_run_detail_text(std::int64_t run_id) {
+  KeyCache keys;
+  return detail_text(run_id, keys);
 }
 
 std::expected<std::vector<StoredRun>, std::string> load_run_list() {

@@ -29,12 +29,20 @@ namespace quorvel {
 // read-back fails its error is returned although the run stays stored.
 [[nodiscard]] std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run,
                                                                           std::span<const NativeStep> steps);
+// The same, answering with the read-back run's JSON text as write_run_detail
+// writes it, read and written a step at a time.
+[[nodiscard]] std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
+                                                                                std::span<const NativeStep> steps);
 
 // The run with id `run_id` and its steps ordered by step_index, then id.
 // Errors: those of open_database, "Run {} not found", "Failed to query run {}: {}",
 // "Failed to prepare steps query: {}", "Failed to query steps for run {}: {}",
 // "Failed to collect steps for run {}: {}".
 [[nodiscard]] std::expected<RunDetail, std::string> load_run_detail(std::int64_t run_id);
+// The same as JSON text, as write_run_detail writes it, read and written a
+// step at a time: a run of thousands of steps is never held whole besides
+// its text.
+[[nodiscard]] std::expected<std::string, std::string> load_run_detail_text(std::int64_t run_id);
 
 // Every stored run, newest first (updated_at, then id, descending). One row
 // that cannot be read fails the whole list. Errors: those of open_database,

@@ -61,9 +61,10 @@ class Outcome {
     std::unique_lock lock(mu_);
     changed_.wait(lock, [&] { return reply_ || exit_code_ || running_tasks_ == 0; });
   }
-  std::optional<Reply> reply() {
+  // Moves the answer out: a reply may be a hundred megabytes.
+  std::optional<Reply> take_reply() {
     std::lock_guard lock(mu_);
-    return reply_;
+    return std::move(reply_);
   }
   std::optional<int> exit_code() {
     std::lock_guard lock(mu_);
@@ -170,7 +171,7 @@ int run(int argc, char** argv) {
   host->join();
 
   if (auto code = outcome.exit_code()) return *code;
-  auto reply = outcome.reply();
+  auto reply = outcome.take_reply();
   if (!reply) {
     std::cerr << "Command " << command << " ended without an answer\n";
     return kExitFailed;

@@ -105,6 +105,7 @@ TEST_F(RunStoreTest, SaveThenLoadReturnsEveryColumnAsStored) {
   auto loaded = load_run_detail(1);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(detail_text(*loaded), expected);
+  EXPECT_EQ(load_run_detail_text(1).value_or("failed"), expected);
 
   // What the columns hold: counts as the i64 with the same bits, the
   // sensitive values encrypted, absent values as NULL, warnings as JSON.
@@ -164,6 +165,9 @@ TEST_F(RunStoreTest, MissingRunIsNotFoundAndNotDeleted) {
   auto loaded = load_run_detail(999);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), "Run 999 not found");
+  auto text = load_run_detail_text(999);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), "Run 999 not found");
   auto deleted = delete_stored_run(999);
   ASSERT_TRUE(deleted) << deleted.error();
   EXPECT_FALSE(*deleted);
@@ -249,6 +253,9 @@ TEST_F(RunStoreTest, UnreadableStoredValueFailsTheWholeQuery) {
     auto loaded = load_run_detail(1);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().substr(0, std::string_view(c.load_error).size()), c.load_error) << loaded.error();
+    auto text = load_run_detail_text(1);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), loaded.error());
     auto list = load_run_list();
     if (c.list_error == nullptr) {
       EXPECT_TRUE(list) << list.error();
@@ -257,6 +264,31 @@ TEST_F(RunStoreTest, UnreadableStoredValueFailsTheWholeQuery) {
       EXPECT_EQ(list.error().substr(0, std::string_view(c.list_error).size()), c.list_error) << list.error();
     }
     std::filesystem::remove_all(store_folder());
+  }
+}
+
+TEST_F(RunStoreTest, TextReadBackIsTheWholeRunWrittenOnce) {
+  // Steps of very different sizes, so that the reply outgrows the room made
+  // from the steps before it.
+  const std::size_t sizes[] = {0, 1, 3, 40};
+  for (std::size_t count : sizes) {
+    SCOPED_TRACE(count);
+    std::vector<NativeStep> steps;
+    for (std::size_t i = 0; i < count; ++i) {
+      NativeStep s = step(static_cast<std::int64_t>(i), "step \"" + std::to_string(i) + "\"\n");
+      s.raw_input = Json(std::string(i % 7 == 6 ? 200'000 : i * 13, 'x'));
+      if (i % 2 == 0) s.metadata = json(R"({"b":[1,2],"a":"\u00e9"})");
+      steps.push_back(std::move(s));
+    }
+    RunValues run;
+    run.raw_payload_text = "payload";
+    auto text = insert_run_with_steps_text(run, steps);
+    ASSERT_TRUE(text) << text.error();
+    auto id = parse_json(*text).value()["run"]["id"].get<std::int64_t>();
+    auto whole = load_run_detail(id);
+    ASSERT_TRUE(whole) << whole.error();
+    EXPECT_EQ(*text, detail_text(*whole));
+    EXPECT_EQ(load_run_detail_text(id).value_or("failed"), *text);
   }
 }
 
