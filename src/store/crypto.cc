@@ -82,6 +82,7 @@ std::expected<StorageKey, std::string> load_or_create_storage_key() {
 KeyCache::~KeyCache() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
 std::expected<StorageKey, std::string> KeyCache::get() {
+  std::lock_guard lock(mu_);
   if (!loaded_) {
     auto key = load_or_create_storage_key();
     if (!key) return std::unexpected(key.error());

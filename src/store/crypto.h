@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,7 @@ using StorageKey = std::array<std::uint8_t, 32>;
 // load_or_create_storage_key at the first get() that succeeds, then kept until
 // the object goes away (its memory is wiped then). A failed load is not kept:
 // the next get() tries again. Not copyable, so the key is not spread around.
+// Threads may share one.
 class KeyCache {
  public:
   KeyCache() = default;
@@ -63,6 +65,7 @@ class KeyCache {
   [[nodiscard]] std::expected<StorageKey, std::string> get();
 
  private:
+  std::mutex mu_;
   bool loaded_ = false;
   StorageKey key_{};
 };

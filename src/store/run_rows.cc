@@ -90,10 +90,9 @@ constexpr ColumnRead<StoredRun> kRunReads[] = {
     {20, text<&StoredRun::updated_at>},
 };
 
-constexpr ColumnRead<StoredStep> kStepReads[] = {
-    {9, stored_json<&StoredStep::raw_input>},
-    {10, stored_json<&StoredStep::raw_output>},
-    {11, stored_json<&StoredStep::metadata>},
+// The columns of a step besides its three stored JSON values, which are read
+// before them.
+constexpr ColumnRead<StoredStep> kStepPlainReads[] = {
     {0, integer<&StoredStep::id>},
     {1, integer<&StoredStep::run_id>},
     {2, integer<&StoredStep::step_index>},
@@ -104,6 +103,11 @@ constexpr ColumnRead<StoredStep> kStepReads[] = {
     {7, count<&StoredStep::duration_ms>},
     {8, optional_text<&StoredStep::error_message>},
 };
+
+// The stored JSON columns in the order they are read, and where they land.
+constexpr int kStepJsonColumns[] = {9, 10, 11};
+constexpr std::optional<JsonText> StoredStep::*kStepJsonFields[] = {&StoredStep::raw_input, &StoredStep::raw_output,
+                                                                    &StoredStep::metadata};
 
 template <typename Record, std::size_t N>
 std::expected<Record, std::string> map_row(sqlite3_stmt* stmt, KeyCache& keys,
@@ -122,8 +126,25 @@ std::expected<StoredRun, std::string> map_run_row(sqlite3_stmt* row, KeyCache& k
   return map_row(row, keys, kRunReads);
 }
 
-std::expected<StoredStep, std::string> map_step_row(sqlite3_stmt* row, KeyCache& keys) {
-  return map_row(row, keys, kStepReads);
+StepRowParts read_step_row(sqlite3_stmt* row, KeyCache& keys) {
+  const RowReader reader(row);
+  StepRowParts parts{{reader.optional_text(kStepJsonColumns[0]), reader.optional_text(kStepJsonColumns[1]),
+                      reader.optional_text(kStepJsonColumns[2])},
+                     map_row(row, keys, kStepPlainReads)};
+  return parts;
+}
+
+std::expected<StoredStep, std::string> finish_step_row(StepRowParts parts, KeyCache& keys) {
+  std::array<std::optional<JsonText>, 3> values;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!parts.stored[k]) return std::unexpected(std::move(parts.stored[k].error()));
+    auto value = from_stored_json(*parts.stored[k], keys);
+    if (!value) return std::unexpected(std::move(value.error()));
+    values[k] = std::move(*value);
+  }
+  if (!parts.rest) return std::unexpected(std::move(parts.rest.error()));
+  for (std::size_t k = 0; k < values.size(); ++k) (*parts.rest).*kStepJsonFields[k] = std::move(values[k]);
+  return std::move(*parts.rest);
 }
 
 std::expected<std::optional<std::string>, std::string> to_stored_json(const std::optional<Json>& value,

@@ -3,6 +3,7 @@
 // operation reads the storage key once however many values it touches.
 #pragma once
 
+#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -32,9 +33,18 @@ inline constexpr std::string_view kStepColumns =
 // strings, a payload that cannot be decrypted) is the row's error.
 [[nodiscard]] std::expected<StoredRun, std::string> map_run_row(sqlite3_stmt* row, KeyCache& keys);
 
-// The current row of a query selecting kStepColumns; the three JSON columns
-// are read first.
-[[nodiscard]] std::expected<StoredStep, std::string> map_step_row(sqlite3_stmt* row, KeyCache& keys);
+// The current row of a query selecting kStepColumns, read in two parts so
+// that the decryption may run on any thread: read_step_row copies the three
+// stored JSON values as they are stored and reads the other columns;
+// finish_step_row decrypts the JSON values and gives the step, or the row's
+// first fault in reading order (raw_input, raw_output, metadata, then the
+// other columns in column order).
+struct StepRowParts {
+  std::array<std::expected<std::optional<std::string>, std::string>, 3> stored;  // raw_input, raw_output, metadata
+  std::expected<StoredStep, std::string> rest;  // every column but those three
+};
+[[nodiscard]] StepRowParts read_step_row(sqlite3_stmt* row, KeyCache& keys);
+[[nodiscard]] std::expected<StoredStep, std::string> finish_step_row(StepRowParts parts, KeyCache& keys);
 
 // Absent stays absent; otherwise the encrypted compact JSON text of `value`.
 // Errors: "Failed to serialize JSON value: {}" and those of encrypt_text.

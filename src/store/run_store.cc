@@ -1,5 +1,6 @@
 #include "store/run_store.h"
 
+#include "base/parallel.h"
 #include "store/crypto.h"
 #include "store/database.h"
 #include "store/run_rows.h"
@@ -69,36 +70,53 @@ std::expected<std::int64_t, std::string> insert_run_row(sqlite3* db, const RunVa
   return sqlite3_last_insert_rowid(db);
 }
 
+// Steps are encrypted a batch at a time on all cores, then inserted in order.
+constexpr std::size_t kStepBatch = 256;
+
+// A step's three JSON values as they are stored.
+struct StoredValues {
+  std::expected<std::optional<std::string>, std::string> raw_input;
+  std::expected<std::optional<std::string>, std::string> raw_output;
+  std::expected<std::optional<std::string>, std::string> metadata;
+};
+
 std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id,
                                                   std::span<const NativeStep> steps, KeyCache& keys) {
   if (steps.empty()) return {};
   auto fail = [](const std::string& why) { return std::unexpected("Failed to insert step: " + why); };
   auto stmt = prepare(db, kInsertStep);  // prepared once, reset for every step
   if (!stmt) return fail(stmt.error());
-  for (std::size_t j = 0; j < steps.size(); ++j) {
-    const NativeStep& step = steps[j];
-    auto raw_input = to_stored_json(step.raw_input, keys);
-    if (!raw_input) return std::unexpected(raw_input.error());
-    auto raw_output = to_stored_json(step.raw_output, keys);
-    if (!raw_output) return std::unexpected(raw_output.error());
-    auto metadata = to_stored_json(step.metadata, keys);
-    if (!metadata) return std::unexpected(metadata.error());
-    auto bound = Binder(stmt->get())
-                     .i64(run_id)
-                     .i64(step.step_index.value_or(static_cast<std::int64_t>(j)))
-                     .text(step.step_type)
-                     .text(step.display_name)
-                     .text(step.summary)
-                     .text(step.status)
-                     .u64_bits(step.duration_ms)
-                     .text(step.error_message)
-                     .text(*raw_input)
-                     .text(*raw_output)
-                     .text(*metadata)
-                     .result();
-    if (!bound) return fail(bound.error());
-    if (auto done = step_done(db, stmt->get()); !done) return fail(done.error());
-    sqlite3_reset(stmt->get());
+  std::vector<StoredValues> batch;
+  for (std::size_t first = 0; first < steps.size(); first += kStepBatch) {
+    const std::span<const NativeStep> part = steps.subspan(first, std::min(kStepBatch, steps.size() - first));
+    batch.resize(part.size());
+    parallel_for(part.size(), [&](std::size_t i) {
+      batch[i] = StoredValues{to_stored_json(part[i].raw_input, keys), to_stored_json(part[i].raw_output, keys),
+                              to_stored_json(part[i].metadata, keys)};
+    });
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      const NativeStep& step = part[i];
+      const StoredValues& values = batch[i];
+      for (const auto* value : {&values.raw_input, &values.raw_output, &values.metadata}) {
+        if (!*value) return std::unexpected(value->error());
+      }
+      auto bound = Binder(stmt->get())
+                       .i64(run_id)
+                       .i64(step.step_index.value_or(static_cast<std::int64_t>(first + i)))
+                       .text(step.step_type)
+                       .text(step.display_name)
+                       .text(step.summary)
+                       .text(step.status)
+                       .u64_bits(step.duration_ms)
+                       .text(step.error_message)
+                       .text(*values.raw_input)
+                       .text(*values.raw_output)
+                       .text(*values.metadata)
+                       .result();
+      if (!bound) return fail(bound.error());
+      if (auto done = step_done(db, stmt->get()); !done) return fail(done.error());
+      sqlite3_reset(stmt->get());
+    }
   }
   return {};
 }
@@ -158,13 +176,35 @@ std::expected<void, std::string> for_each_step(sqlite3* db, std::int64_t run_id,
   auto fail = [&](const std::string& why) {
     return std::unexpected("Failed to collect steps for run " + id + ": " + why);
   };
+  // Rows are read a batch at a time, decrypted on all cores, then handed on
+  // in order; the first fault in row order is the one reported.
+  std::vector<StepRowParts> batch;
+  std::vector<std::expected<StoredStep, std::string>> steps;
   while (true) {
-    const int rc = sqlite3_step(stmt->get());
-    if (rc == SQLITE_DONE) return {};
-    if (rc != SQLITE_ROW) return fail(sqlite_error(db));
-    auto step = map_step_row(stmt->get(), keys);
-    if (!step) return fail(step.error());
-    if (auto visited = visit(std::move(*step)); !visited) return visited;
+    batch.clear();
+    std::optional<std::string> read_fault;
+    bool done = false;
+    while (batch.size() < kStepBatch) {
+      const int rc = sqlite3_step(stmt->get());
+      if (rc == SQLITE_DONE) {
+        done = true;
+        break;
+      }
+      if (rc != SQLITE_ROW) {
+        read_fault = sqlite_error(db);
+        break;
+      }
+      batch.push_back(read_step_row(stmt->get(), keys));
+    }
+    steps.clear();
+    steps.resize(batch.size(), std::unexpected(std::string()));
+    parallel_for(batch.size(), [&](std::size_t i) { steps[i] = finish_step_row(std::move(batch[i]), keys); });
+    for (auto& step : steps) {
+      if (!step) return fail(step.error());
+      if (auto visited = visit(std::move(*step)); !visited) return visited;
+    }
+    if (read_fault) return fail(*read_fault);
+    if (done) return {};
   }
 }
 
