@@ -16,7 +16,7 @@ Reply save_reply(CommandPayload& payload) {
   if (auto checked = check_save_run_request(*request); !checked) return std::unexpected(checked.error());
   RunValues& run = *request;
   run.raw_payload_text = kept_raw_payload(*request);
-  return insert_run_with_steps_text(run, request->steps);
+  return insert_run_with_steps_text(run, std::move(request->steps));
 }
 
 Reply detail_reply(const CommandPayload& payload) {

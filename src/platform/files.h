@@ -40,6 +40,30 @@ void remove_abandoned_temp_files(const std::filesystem::path& path);
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read_file_if_exists(
     const std::filesystem::path& path);
 
+// A file's content for reading: a regular file is mapped into memory, read
+// ahead at once, and never copied; anything else (a pipe, a device) is read
+// into memory. The content stays valid as long as the object.
+class FileContents {
+ public:
+  FileContents() = default;
+  FileContents(FileContents&& other) noexcept;
+  FileContents& operator=(FileContents&& other) noexcept;
+  FileContents(const FileContents&) = delete;
+  FileContents& operator=(const FileContents&) = delete;
+  ~FileContents();
+
+  // The content of the file at `path`, or nullopt when nothing is there.
+  [[nodiscard]] static std::expected<std::optional<FileContents>, std::string> open_if_exists(
+      const std::filesystem::path& path);
+
+  [[nodiscard]] std::string_view text() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
+
+ private:
+  const char* mapped_ = nullptr;
+  std::size_t size_ = 0;
+  std::string read_;
+};
+
 // One file's new content, for replace_files.
 struct FileContent {
   std::filesystem::path path;

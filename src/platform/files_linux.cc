@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,6 +260,50 @@ std::expected<void, FileFailure> replace_files(std::span<const FileContent> file
   }
   for (const FileContent& file : files) sync_directory(folder_of(file.path));
   return {};  // the backups go at the end of their scope
+}
+
+FileContents::FileContents(FileContents&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)), size_(std::exchange(other.size_, 0)),
+      read_(std::move(other.read_)) {}
+
+FileContents& FileContents::operator=(FileContents&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    read_ = std::move(other.read_);
+  }
+  return *this;
+}
+
+FileContents::~FileContents() {
+  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
+}
+
+std::expected<std::optional<FileContents>, std::string> FileContents::open_if_exists(
+    const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<FileContents>();
+    return last_error();
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (map != MAP_FAILED) {
+      FileContents contents;
+      contents.mapped_ = static_cast<const char*>(map);
+      contents.size_ = size;
+      return std::optional<FileContents>(std::move(contents));
+    }
+  }
+  auto read = read_file_if_exists(path);
+  if (!read) return std::unexpected(read.error());
+  if (!*read) return std::optional<FileContents>();
+  FileContents contents;
+  contents.read_ = std::move(**read);
+  return std::optional<FileContents>(std::move(contents));
 }
 
 std::expected<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {

@@ -299,8 +299,11 @@ std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run
 }
 
 std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
-                                                                   std::span<const NativeStep> steps) {
-  return save_and_read_back(run, steps, detail_text);
+                                                                   std::vector<NativeStep>&& steps) {
+  return save_and_read_back(run, steps, [&steps](std::int64_t run_id, KeyCache& keys) {
+    steps = {};  // stored: the reply is written in their memory
+    return detail_text(run_id, keys);
+  });
 }
 
 std::expected<RunDetail, std::string> load_run_detail(std::int64_t run_id) {

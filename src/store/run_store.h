@@ -30,9 +30,10 @@ namespace quorvel {
 [[nodiscard]] std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run,
                                                                           std::span<const NativeStep> steps);
 // The same, answering with the read-back run's JSON text as write_run_detail
-// writes it, read and written a step at a time.
+// writes it, read and written a step at a time. The steps are let go once
+// stored, before the run is read back.
 [[nodiscard]] std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
-                                                                                std::span<const NativeStep> steps);
+                                                                                std::vector<NativeStep>&& steps);
 
 // The run with id `run_id` and its steps ordered by step_index, then id.
 // Errors: those of open_database, "Run {} not found", "Failed to query run {}: {}",

@@ -113,21 +113,28 @@ class ThreadHost final : public quorvel::ShellHost {
   std::vector<std::thread> threads_;
 };
 
-// The text of ARGS: itself, a file's content for "@path", stdin for "-".
-std::expected<std::string, std::string> args_text(std::string_view args) {
+// The text of ARGS: itself, a file's content for "@path" (mapped, not
+// copied: it may be a hundred megabytes), stdin for "-".
+struct ArgsText {
+  std::string owned;
+  std::optional<platform::FileContents> file;
+  std::string_view text() const { return file ? file->text() : std::string_view(owned); }
+};
+
+std::expected<ArgsText, std::string> args_text(std::string_view args) {
   if (args == "-") {
     std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     if (std::cin.bad()) return std::unexpected(std::string("cannot read standard input"));
-    return text;
+    return ArgsText{std::move(text), std::nullopt};
   }
   if (args.starts_with("@")) {
     const std::string path(args.substr(1));
-    auto content = platform::read_file_if_exists(path);
+    auto content = platform::FileContents::open_if_exists(path);
     if (!content) return std::unexpected("cannot read " + path + ": " + content.error());
     if (!*content) return std::unexpected("cannot read " + path + ": No such file or directory");
-    return std::move(**content);
+    return ArgsText{{}, std::move(*content)};
   }
-  return std::string(args);
+  return ArgsText{std::string(args), std::nullopt};
 }
 
 int usage() {
@@ -147,7 +154,7 @@ int run(int argc, char** argv) {
       std::cerr << "quorvel-invoke: invalid ARGS: " << text.error() << "\n";
       return kExitUsage;
     }
-    auto parsed = quorvel::parse_json(*text);
+    auto parsed = quorvel::parse_json(text->text());
     if (!parsed) {
       std::cerr << "quorvel-invoke: invalid ARGS: " << parsed.error() << "\n";
       return kExitUsage;

@@ -151,5 +151,38 @@ TEST(ReadFileTest, ReadsWholeFilesAndTellsAbsenceFromFailure) {
   EXPECT_EQ(folder.error(), "Is a directory");
 }
 
+TEST(FileContentsTest, MapsRegularFilesAndReadsEverythingElse) {
+  TempDir tmp;
+  auto missing = platform::FileContents::open_if_exists(tmp.path() / "none");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->has_value());
+
+  std::string big(100000, 'x');
+  big[4096] = '\0';
+  testing::write_whole_file(tmp.path() / "big", big);
+  testing::write_whole_file(tmp.path() / "empty", "");
+  auto content = platform::FileContents::open_if_exists(tmp.path() / "big");
+  ASSERT_TRUE(content && *content);
+  platform::FileContents moved = std::move(**content);  // the mapping moves with it
+  EXPECT_EQ(moved.text(), big);
+  auto empty = platform::FileContents::open_if_exists(tmp.path() / "empty");
+  ASSERT_TRUE(empty && *empty);
+  EXPECT_EQ((*empty)->text(), "");
+
+  // A pipe cannot be mapped: it is read.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "piped", 5), 5);
+  ::close(fds[1]);
+  auto piped = platform::FileContents::open_if_exists("/proc/self/fd/" + std::to_string(fds[0]));
+  ::close(fds[0]);
+  ASSERT_TRUE(piped && *piped) << (piped ? "" : piped.error());
+  EXPECT_EQ((*piped)->text(), "piped");
+
+  auto folder = platform::FileContents::open_if_exists(tmp.path());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Is a directory");
+}
+
 }  // namespace
 }  // namespace quorvel

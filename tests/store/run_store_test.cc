@@ -282,7 +282,7 @@ TEST_F(RunStoreTest, TextReadBackIsTheWholeRunWrittenOnce) {
     }
     RunValues run;
     run.raw_payload_text = "payload";
-    auto text = insert_run_with_steps_text(run, steps);
+    auto text = insert_run_with_steps_text(run, std::vector<NativeStep>(steps));
     ASSERT_TRUE(text) << text.error();
     auto id = parse_json(*text).value()["run"]["id"].get<std::int64_t>();
     auto whole = load_run_detail(id);
