@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -43,5 +44,35 @@ void parallel_for(std::size_t count, Fn&& fn) {
   helpers.clear();  // joins
   if (failure) std::rethrow_exception(failure);
 }
+
+// Runs one task on a thread of its own while the caller goes on with other
+// work. wait() returns when the task has ended and throws again what it
+// threw; the destructor waits too, so the task never outlives what it uses.
+class BackgroundTask {
+ public:
+  template <typename Fn>
+  explicit BackgroundTask(Fn fn)
+      : thread_([this, fn = std::move(fn)]() mutable {
+          try {
+            fn();
+          } catch (...) {
+            failure_ = std::current_exception();
+          }
+        }) {}
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+  ~BackgroundTask() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  std::exception_ptr failure_;
+  std::thread thread_;  // last, so that it starts once failure_ exists
+};
 
 }  // namespace quorvel

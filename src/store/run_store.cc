@@ -80,20 +80,32 @@ struct StoredValues {
   std::expected<std::optional<std::string>, std::string> metadata;
 };
 
+// The stored values of `part`'s steps, in `out`, on all cores.
+void store_values(std::span<const NativeStep> part, KeyCache& keys, std::vector<StoredValues>& out) {
+  out.resize(part.size());
+  parallel_for(part.size(), [&](std::size_t i) {
+    out[i] = StoredValues{to_stored_json(part[i].raw_input, keys), to_stored_json(part[i].raw_output, keys),
+                          to_stored_json(part[i].metadata, keys)};
+  });
+}
+
 std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id,
                                                   std::span<const NativeStep> steps, KeyCache& keys) {
   if (steps.empty()) return {};
   auto fail = [](const std::string& why) { return std::unexpected("Failed to insert step: " + why); };
   auto stmt = prepare(db, kInsertStep);  // prepared once, reset for every step
   if (!stmt) return fail(stmt.error());
+  auto batch_of = [&steps](std::size_t first) {
+    return first < steps.size() ? steps.subspan(first, std::min(kStepBatch, steps.size() - first))
+                                : std::span<const NativeStep>();
+  };
+  // While one batch is inserted, the next one is encrypted.
   std::vector<StoredValues> batch;
+  std::vector<StoredValues> next;
+  store_values(batch_of(0), keys, batch);
   for (std::size_t first = 0; first < steps.size(); first += kStepBatch) {
-    const std::span<const NativeStep> part = steps.subspan(first, std::min(kStepBatch, steps.size() - first));
-    batch.resize(part.size());
-    parallel_for(part.size(), [&](std::size_t i) {
-      batch[i] = StoredValues{to_stored_json(part[i].raw_input, keys), to_stored_json(part[i].raw_output, keys),
-                              to_stored_json(part[i].metadata, keys)};
-    });
+    const std::span<const NativeStep> part = batch_of(first);
+    BackgroundTask encrypt_next([&, following = batch_of(first + kStepBatch)] { store_values(following, keys, next); });
     for (std::size_t i = 0; i < part.size(); ++i) {
       const NativeStep& step = part[i];
       const StoredValues& values = batch[i];
@@ -117,6 +129,8 @@ std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_
       if (auto done = step_done(db, stmt->get()); !done) return fail(done.error());
       sqlite3_reset(stmt->get());
     }
+    encrypt_next.wait();
+    std::swap(batch, next);
   }
   return {};
 }
@@ -176,35 +190,52 @@ std::expected<void, std::string> for_each_step(sqlite3* db, std::int64_t run_id,
   auto fail = [&](const std::string& why) {
     return std::unexpected("Failed to collect steps for run " + id + ": " + why);
   };
-  // Rows are read a batch at a time, decrypted on all cores, then handed on
-  // in order; the first fault in row order is the one reported.
-  std::vector<StepRowParts> batch;
-  std::vector<std::expected<StoredStep, std::string>> steps;
-  while (true) {
-    batch.clear();
-    std::optional<std::string> read_fault;
-    bool done = false;
-    while (batch.size() < kStepBatch) {
+  // Rows are read a batch at a time and decrypted on all cores while the
+  // next batch is read, then handed on in order; the first fault in row order
+  // is the one reported.
+  struct RowBatch {
+    std::vector<StepRowParts> rows;
+    std::optional<std::string> fault;  // the read failed after `rows`
+    bool done = false;                 // no row follows `rows`
+  };
+  auto read_batch = [&](RowBatch& batch) {
+    batch.rows.clear();
+    batch.fault.reset();
+    while (batch.rows.size() < kStepBatch) {
       const int rc = sqlite3_step(stmt->get());
       if (rc == SQLITE_DONE) {
-        done = true;
-        break;
+        batch.done = true;
+        return;
       }
       if (rc != SQLITE_ROW) {
-        read_fault = sqlite_error(db);
-        break;
+        batch.fault = sqlite_error(db);
+        return;
       }
-      batch.push_back(read_step_row(stmt->get(), keys));
+      batch.rows.push_back(read_step_row(stmt->get(), keys));
     }
-    steps.clear();
-    steps.resize(batch.size(), std::unexpected(std::string()));
-    parallel_for(batch.size(), [&](std::size_t i) { steps[i] = finish_step_row(std::move(batch[i]), keys); });
+  };
+  RowBatch batch;
+  RowBatch next;
+  std::vector<std::expected<StoredStep, std::string>> steps;
+  read_batch(batch);
+  while (true) {
+    {
+      BackgroundTask decrypt([&] {
+        steps.clear();
+        steps.resize(batch.rows.size(), std::unexpected(std::string()));
+        parallel_for(batch.rows.size(),
+                     [&](std::size_t i) { steps[i] = finish_step_row(std::move(batch.rows[i]), keys); });
+      });
+      if (!batch.fault && !batch.done) read_batch(next);
+      decrypt.wait();
+    }
     for (auto& step : steps) {
       if (!step) return fail(step.error());
       if (auto visited = visit(std::move(*step)); !visited) return visited;
     }
-    if (read_fault) return fail(*read_fault);
-    if (done) return {};
+    if (batch.fault) return fail(*batch.fault);
+    if (batch.done) return {};
+    std::swap(batch, next);
   }
 }
 

@@ -292,6 +292,51 @@ TEST_F(RunStoreTest, TextReadBackIsTheWholeRunWrittenOnce) {
   }
 }
 
+TEST_F(RunStoreTest, LongRunsReportTheFirstFaultInStepOrder) {
+  // Steps are encrypted, stored, read and decrypted in batches of a few
+  // hundred; faults in different batches are reported by step order.
+  std::vector<NativeStep> steps;
+  for (int i = 0; i < 700; ++i) {
+    NativeStep s = step(i, i == 450 ? "refused" : "s");
+    s.raw_input = Json(std::string(100, 'x'));
+    steps.push_back(std::move(s));
+  }
+  sql_exec("CREATE TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.display_name = 'refused' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  auto refused = insert_run_with_steps_text(RunValues{}, std::vector<NativeStep>(steps));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Failed to insert step: refused");
+  EXPECT_EQ(sql_value("SELECT (SELECT count(*) FROM runs) || '/' || (SELECT count(*) FROM steps)"), "0/0");
+  sql_exec("DROP TRIGGER refuse");
+
+  auto saved = insert_run_with_steps_text(RunValues{}, std::vector<NativeStep>(steps));
+  ASSERT_TRUE(saved) << saved.error();
+  const std::string not_json = "Failed to collect steps for run 1: Failed to parse stored JSON value: ";
+  const std::string tampered = "Failed to collect steps for run 1: Encrypted payload integrity verification failed";
+  struct Case {
+    int plain_step;     // its raw_input replaced by text that is not JSON
+    int tampered_step;  // its raw_input's tag no longer matches
+    std::string error;
+  };
+  const Case cases[] = {{300, 650, not_json}, {650, 300, tampered}, {10, 20, not_json}};
+  const std::string original = sql_value("SELECT raw_input FROM steps WHERE step_index = 300");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plain_step);
+    sql_exec("UPDATE steps SET raw_input = (SELECT raw_input FROM steps WHERE step_index = 0)");
+    sql_exec("UPDATE steps SET raw_input = 'not json' WHERE step_index = " + std::to_string(c.plain_step));
+    std::string value = original;
+    const std::size_t cipher = value.find(':', 7) + 1;
+    value[cipher] = value[cipher] == 'A' ? 'B' : 'A';
+    sql_exec("UPDATE steps SET raw_input = '" + value + "' WHERE step_index = " + std::to_string(c.tampered_step));
+    auto text = load_run_detail_text(1);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().substr(0, c.error.size()), c.error) << text.error();
+    auto whole = load_run_detail(1);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(whole.error(), text.error());
+  }
+}
+
 TEST_F(RunStoreTest, PlainStoredValuesReadBackUnchanged) {
   NativeStep s = step(0, "s");
   s.raw_input = Json(1);
