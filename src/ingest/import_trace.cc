@@ -7,7 +7,6 @@
 
 #include "base/base64.h"
 #include "base/digest.h"
-#include "base/json_size.h"
 #include "base/record_reader.h"
 #include "ingest/schema_detection.h"
 #include "records/limits.h"
@@ -116,16 +115,13 @@ std::string size_limit_message(std::string_view label) {
   return std::string(label) + " exceeds the allowed size limit";
 }
 
-// The payload's limit, then the texts' limits in table order. Gives the byte
-// length of the payload's compact text when every limit holds.
-std::expected<std::size_t, std::string> check_size_limits(const ImportTraceRequest& request) {
-  const std::size_t payload_bytes = compact_json_size(request.payload, kMaxImportPayloadBytes);
-  if (payload_bytes > kMaxImportPayloadBytes) return std::unexpected(size_limit_message("Import payload"));
+// The texts' limits in table order, checked after the payload's.
+std::expected<void, std::string> check_text_limits(const ImportTraceRequest& request) {
   for (const SizeLimit& limit : kTextLimits) {
     auto size = limit.measure(request);
     if (size && *size > limit.max_bytes) return std::unexpected(size_limit_message(limit.label));
   }
-  return payload_bytes;
+  return {};
 }
 
 }  // namespace
@@ -140,16 +136,16 @@ std::expected<ImportTraceRequest, std::string> read_import_trace_request(Json va
 }
 
 std::expected<std::string, std::string> import_trace(ImportTraceRequest request) {
-  auto payload_bytes = check_size_limits(request);
-  if (!payload_bytes) return std::unexpected(payload_bytes.error());
-
   // One buffer serves twice: first for the payload's compact text, which the
-  // digests cover, then for the reply, which holds the run and is usually a
-  // little larger. Fresh memory of megabytes costs more to touch than to
-  // write, so it is touched once.
+  // limit measures and the digests cover, then for the reply, which holds the
+  // run and is usually a little larger. It is sized for the largest payload
+  // allowed: fresh memory of megabytes costs more to touch than to write, so
+  // it is touched once, and only as far as it is written.
   std::string buffer;
-  buffer.reserve(*payload_bytes + *payload_bytes / 4 + kReplyHeadroomBytes);
+  buffer.reserve(kMaxImportPayloadBytes + kMaxImportPayloadBytes / 4 + kReplyHeadroomBytes);
   write_json(request.payload, buffer);
+  if (buffer.size() > kMaxImportPayloadBytes) return std::unexpected(size_limit_message("Import payload"));
+  if (auto texts = check_text_limits(request); !texts) return std::unexpected(texts.error());
   const std::string payload_sha256 = sha256_hex(buffer);
   auto provenance = check_provenance(request.provenance, buffer, configured_import_hmac_key());
   if (!provenance) return std::unexpected(provenance.error());

@@ -80,8 +80,12 @@ void keep_freed_memory() {
   // which are unmapped when freed; the heap is never trimmed; it grows in
   // steps of 64 MiB, so that a large value needs few system calls; and every
   // thread allocates from it, so that work moved off the window's main loop
-  // keeps the same memory.
+  // keeps the same memory. Small blocks are merged as they are freed rather
+  // than parked in fast bins: the sweep of those bins before each large
+  // request was a sixth of an import, where a parsed trace is let go of
+  // while its reply is written.
   mallopt(M_MMAP_MAX, 0);
+  mallopt(M_MXFAST, 0);
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_ARENA_MAX, 1);
