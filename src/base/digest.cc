@@ -1,63 +1,46 @@
 // OpenSSL 3 marks its plain SHA-256 functions deprecated but keeps them; the
-// keystream needs them (see xor_keystream).
+// digests here use them (see Sha256 and xor_keystream).
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "base/digest.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 namespace quorvel {
 namespace {
 
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+// The plain SHA-256 functions, not the digest interface: that one loads the
+// library's providers and configuration on first use (milliseconds that a
+// one-command process pays in full) and allocates a context per digest.
+class Sha256 {
+ public:
+  Sha256() { SHA256_Init(&ctx_); }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  ~Sha256() { OPENSSL_cleanse(&ctx_, sizeof ctx_); }
+
+  void update(const void* data, std::size_t size) {
+    if (size != 0) SHA256_Update(&ctx_, data, size);
+  }
+  Digest finish() {
+    Digest out{};
+    SHA256_Final(out.data(), &ctx_);
+    return out;
+  }
+
+ private:
+  SHA256_CTX ctx_;
 };
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-
-// SHA-256 fetched once per process; the fetch is the costly part of a digest
-// on small inputs.
-const EVP_MD* sha256_md() {
-  static const EVP_MD* md = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched != nullptr ? fetched : EVP_sha256();
-  }();
-  return md;
-}
-
-// The digest calls only fail when memory runs out.
-void check(int ok) {
-  if (ok != 1) throw std::bad_alloc();
-}
-
-MdCtx new_sha256_ctx() {
-  MdCtx ctx(EVP_MD_CTX_new());
-  if (!ctx) throw std::bad_alloc();
-  check(EVP_DigestInit_ex(ctx.get(), sha256_md(), nullptr));
-  return ctx;
-}
-
-void update(EVP_MD_CTX* ctx, const void* data, std::size_t size) {
-  if (size != 0) check(EVP_DigestUpdate(ctx, data, size));
-}
-
-Digest finish(EVP_MD_CTX* ctx) {
-  Digest out{};
-  check(EVP_DigestFinal_ex(ctx, out.data(), nullptr));
-  return out;
-}
 
 }  // namespace
 
 Digest sha256(std::string_view data) {
-  MdCtx ctx = new_sha256_ctx();
-  update(ctx.get(), data.data(), data.size());
-  return finish(ctx.get());
+  Sha256 hash;
+  hash.update(data.data(), data.size());
+  return hash.finish();
 }
 
 Digest hmac_sha256_parts(std::string_view key, std::initializer_list<std::string_view> parts) {
@@ -77,17 +60,17 @@ Digest hmac_sha256_parts(std::string_view key, std::initializer_list<std::string
   }
   OPENSSL_cleanse(padded.data(), padded.size());
 
-  MdCtx ctx = new_sha256_ctx();
-  update(ctx.get(), inner_pad.data(), inner_pad.size());
-  for (std::string_view part : parts) update(ctx.get(), part.data(), part.size());
-  const Digest inner = finish(ctx.get());
+  Sha256 inner_hash;
+  inner_hash.update(inner_pad.data(), inner_pad.size());
+  for (std::string_view part : parts) inner_hash.update(part.data(), part.size());
+  const Digest inner = inner_hash.finish();
 
-  check(EVP_DigestInit_ex(ctx.get(), sha256_md(), nullptr));
-  update(ctx.get(), outer_pad.data(), outer_pad.size());
-  update(ctx.get(), inner.data(), inner.size());
+  Sha256 outer_hash;
+  outer_hash.update(outer_pad.data(), outer_pad.size());
+  outer_hash.update(inner.data(), inner.size());
   OPENSSL_cleanse(inner_pad.data(), inner_pad.size());
   OPENSSL_cleanse(outer_pad.data(), outer_pad.size());
-  return finish(ctx.get());
+  return outer_hash.finish();
 }
 
 std::string sha256_hex(std::string_view data) {

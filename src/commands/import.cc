@@ -11,7 +11,9 @@ void import_trace_command(CommandCall call) {
     call.responder.answer(std::unexpected(request.error()));
     return;
   }
-  call.responder.answer(import_trace(std::move(*request)));
+  std::optional<NativeRun> run;
+  call.responder.answer(import_trace(*request, run));
+  // The trace and its run are let go of after the answer.
 }
 
 void list_supported_schemas(CommandCall call) { call.responder.answer(write_supported_schemas()); }

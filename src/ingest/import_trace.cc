@@ -136,6 +136,11 @@ std::expected<ImportTraceRequest, std::string> read_import_trace_request(Json va
 }
 
 std::expected<std::string, std::string> import_trace(ImportTraceRequest request) {
+  std::optional<NativeRun> run;
+  return import_trace(request, run);
+}
+
+std::expected<std::string, std::string> import_trace(ImportTraceRequest& request, std::optional<NativeRun>& run) {
   // One buffer serves twice: first for the payload's compact text, which the
   // limit measures and the digests cover, then for the reply, which holds the
   // run and is usually a little larger. It is sized for the largest payload
@@ -157,7 +162,7 @@ std::expected<std::string, std::string> import_trace(ImportTraceRequest request)
   auto step_count = adapter.step_count(request.payload);
   if (!step_count) return std::unexpected(no_run);
   if (*step_count > kMaxRunSteps) return std::unexpected("Run contains too many steps");
-  auto run = adapter.parse(std::move(request.payload), request.source_name);
+  run = adapter.parse(std::move(request.payload), request.source_name);
   if (!run) return std::unexpected(no_run);
   auto cuts = fit_run_to_limits(*run);
   if (!cuts) return std::unexpected(cuts.error());

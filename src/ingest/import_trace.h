@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "ingest/provenance.h"
+#include "records/run.h"
 
 namespace quorvel {
 
@@ -47,5 +48,11 @@ struct ImportTraceRequest {
 //   "Step duration exceeds the allowed limit"
 //   "recursion limit exceeded" (a run too deep for the later commands)
 [[nodiscard]] std::expected<std::string, std::string> import_trace(ImportTraceRequest request);
+
+// The same, leaving what is left of the request's payload in `request` and
+// the run in `run` for the caller to let go of once it has answered: a large
+// trace is megabytes of small values, which take a while to free.
+[[nodiscard]] std::expected<std::string, std::string> import_trace(ImportTraceRequest& request,
+                                                                   std::optional<NativeRun>& run);
 
 }  // namespace quorvel

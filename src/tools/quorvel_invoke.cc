@@ -9,6 +9,7 @@
 // run on a thread of their own; the tool waits for their answer.
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <iterator>
@@ -32,14 +33,39 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Prints the answer: the reply on standard output, or the error on standard
+// error. Gives the exit status.
+int print_reply(const Reply& reply) {
+  if (!reply) {
+    std::cerr << reply.error() << "\n";
+    return kExitFailed;
+  }
+  std::cout << *reply << "\n";
+  return kExitOk;
+}
+
 // What the call ended with: its answer, or a task's request to end the
 // program. Shared by the responder, the tasks and the main thread.
 class Outcome {
  public:
   void answer(Reply reply) {
     std::lock_guard lock(mu_);
+    if (end_at_answer_ && running_tasks_ == 0) {
+      // The answer is all the tool was waiting for: it is printed and the
+      // process ends here, leaving the command's memory to the system
+      // instead of freeing a large run value by value.
+      const int status = print_reply(reply);
+      std::cout.flush();
+      std::fflush(nullptr);
+      std::_Exit(status);
+    }
     reply_ = std::move(reply);
     changed_.notify_all();
+  }
+  // While set, an answer ends the process (see answer()).
+  void end_at_answer(bool on) {
+    std::lock_guard lock(mu_);
+    end_at_answer_ = on;
   }
   void request_exit(int code) {
     std::lock_guard lock(mu_);
@@ -77,6 +103,7 @@ class Outcome {
   std::optional<Reply> reply_;
   std::optional<int> exit_code_;
   int running_tasks_ = 0;
+  bool end_at_answer_ = false;
 };
 
 // Runs each spawned task on a thread of its own.
@@ -94,8 +121,13 @@ class ThreadHost final : public quorvel::ShellHost {
     });
   }
   // One command per process: nothing else waits on this thread, and the work
-  // keeps the main thread's memory.
-  void run_long(std::function<void()> task) override { task(); }
+  // keeps the main thread's memory. What such a command does after it has
+  // answered is only letting go of memory, so its answer ends the tool.
+  void run_long(std::function<void()> task) override {
+    outcome_.end_at_answer(true);
+    task();
+    outcome_.end_at_answer(false);
+  }
   void request_exit(int code) override { outcome_.request_exit(code); }
 
   void join() {
@@ -183,12 +215,7 @@ int run(int argc, char** argv) {
     std::cerr << "Command " << command << " ended without an answer\n";
     return kExitFailed;
   }
-  if (!*reply) {
-    std::cerr << reply->error() << "\n";
-    return kExitFailed;
-  }
-  std::cout << **reply << "\n";
-  return kExitOk;
+  return print_reply(*reply);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ std::optional<std::size_t> GenericJsonAdapter::step_count(const Json& payload) c
   return std::nullopt;
 }
 
-std::optional<NativeRun> GenericJsonAdapter::parse(Json payload,
+std::optional<NativeRun> GenericJsonAdapter::parse(Json&& payload,
                                                    const std::optional<std::string>& source_name) const {
   if (!payload.is_array() && !payload.is_object()) return std::nullopt;
   NativeRun run = new_imported_run(source_name, kRunTexts);

@@ -15,7 +15,7 @@ class GenericJsonAdapter final : public ImportAdapter {
   [[nodiscard]] std::string_view name() const override { return "generic_json"; }
   [[nodiscard]] std::string_view support_level() const override { return "best_effort"; }
   // nullopt for every payload that is neither an array nor an object.
-  [[nodiscard]] std::optional<NativeRun> parse(Json payload,
+  [[nodiscard]] std::optional<NativeRun> parse(Json&& payload,
                                                const std::optional<std::string>& source_name) const override;
   [[nodiscard]] std::optional<std::size_t> step_count(const Json& payload) const override;
 };

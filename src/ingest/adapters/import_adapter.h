@@ -27,13 +27,14 @@ class ImportAdapter {
   [[nodiscard]] virtual std::string_view support_level() const = 0;
 
   // The normalised run, or nullopt when the payload does not have the
-  // adapter's shape (the caller words the error). The payload is taken by
-  // value so that big pieces (raw outputs) move into the run instead of being
-  // copied; the run shares nothing with anything else. `source_name` is the
+  // adapter's shape (the caller words the error). Big pieces of the payload
+  // (raw outputs) move into the run instead of being copied; what is left of
+  // the payload stays with the caller, who lets it go when convenient. The
+  // run shares nothing with anything else. `source_name` is the
   // import request's source name exactly as received; an adapter may use it
   // as the run's id and title.
   [[nodiscard]] virtual std::optional<NativeRun> parse(
-      Json payload, const std::optional<std::string>& source_name) const = 0;
+      Json&& payload, const std::optional<std::string>& source_name) const = 0;
 
   // How many steps parse() would make of `payload`, without making them;
   // nullopt exactly when parse() would give nullopt. Lets the import refuse a

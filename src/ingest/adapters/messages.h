@@ -14,7 +14,7 @@ class MessagesAdapter final : public ImportAdapter {
   [[nodiscard]] std::string_view name() const override { return "messages"; }
   [[nodiscard]] std::string_view support_level() const override { return "high"; }
   // nullopt when the payload is not an object with a `messages` array.
-  [[nodiscard]] std::optional<NativeRun> parse(Json payload,
+  [[nodiscard]] std::optional<NativeRun> parse(Json&& payload,
                                                const std::optional<std::string>& source_name) const override;
   [[nodiscard]] std::optional<std::size_t> step_count(const Json& payload) const override;
 };

@@ -92,7 +92,7 @@ std::optional<std::size_t> NativeAdapter::step_count(const Json& payload) const 
   return steps->size();
 }
 
-std::optional<NativeRun> NativeAdapter::parse(Json payload, const std::optional<std::string>&) const {
+std::optional<NativeRun> NativeAdapter::parse(Json&& payload, const std::optional<std::string>&) const {
   if (find_steps(payload) == nullptr) return std::nullopt;
   Json& run_value = *find_member(payload, "run");
   Json& steps_value = *find_member(payload, "steps");

@@ -17,7 +17,7 @@ class NativeAdapter final : public ImportAdapter {
   [[nodiscard]] std::string_view support_level() const override { return "native"; }
   // nullopt when the payload is not an object with a `run` key and a `steps`
   // array. The source name is not used.
-  [[nodiscard]] std::optional<NativeRun> parse(Json payload,
+  [[nodiscard]] std::optional<NativeRun> parse(Json&& payload,
                                                const std::optional<std::string>& source_name) const override;
   [[nodiscard]] std::optional<std::size_t> step_count(const Json& payload) const override;
 };

@@ -230,7 +230,7 @@ std::optional<std::size_t> OtelOpenInferenceAdapter::step_count(const Json& payl
   return count;
 }
 
-std::optional<NativeRun> OtelOpenInferenceAdapter::parse(Json payload,
+std::optional<NativeRun> OtelOpenInferenceAdapter::parse(Json&& payload,
                                                          const std::optional<std::string>& source_name) const {
   NativeRun run = new_imported_run(source_name, kRunTexts);
   run.steps.reserve(step_count(payload).value_or(0));

@@ -17,7 +17,7 @@ class OtelOpenInferenceAdapter final : public ImportAdapter {
   [[nodiscard]] std::string_view support_level() const override { return "partial"; }
   // nullopt when the payload is not an object or has neither a `spans` array
   // nor a `resourceSpans` array.
-  [[nodiscard]] std::optional<NativeRun> parse(Json payload,
+  [[nodiscard]] std::optional<NativeRun> parse(Json&& payload,
                                                const std::optional<std::string>& source_name) const override;
   [[nodiscard]] std::optional<std::size_t> step_count(const Json& payload) const override;
 };

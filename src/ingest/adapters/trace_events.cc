@@ -67,7 +67,7 @@ std::optional<std::size_t> TraceEventsAdapter::step_count(const Json& payload) c
   return events->size();
 }
 
-std::optional<NativeRun> TraceEventsAdapter::parse(Json payload,
+std::optional<NativeRun> TraceEventsAdapter::parse(Json&& payload,
                                                    const std::optional<std::string>& source_name) const {
   Json* events = find_events(payload);
   if (events == nullptr) return std::nullopt;

@@ -15,7 +15,7 @@ class TraceEventsAdapter final : public ImportAdapter {
   [[nodiscard]] std::string_view support_level() const override { return "high"; }
   // nullopt when the payload has neither an `events` array nor a `trace`
   // object with an `events` array.
-  [[nodiscard]] std::optional<NativeRun> parse(Json payload,
+  [[nodiscard]] std::optional<NativeRun> parse(Json&& payload,
                                                const std::optional<std::string>& source_name) const override;
   [[nodiscard]] std::optional<std::size_t> step_count(const Json& payload) const override;
 };
