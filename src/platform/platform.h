@@ -26,9 +26,14 @@ namespace platform {
 // Keeps memory that the program frees for its own later use instead of giving
 // it back to the system: a command works on a large value in phases (read,
 // parse, store, answer), and every page given back and taken again costs a
-// fault and a clearing. The heap asks for huge pages where the system gives
-// them on request. Call once, first thing in main.
+// fault and a clearing. Call once, first thing in main.
 void keep_freed_memory();
+
+// Asks for transparent huge pages for the first 512 MiB of the heap, where
+// the system gives them on request: far fewer page faults for a command on a
+// large run, at the cost of memory held in 2 MiB pieces. For a process that
+// runs one command and ends; call once, after keep_freed_memory.
+void use_huge_pages_for_heap();
 
 // Gives the free memory the program kept back to the system; a program that
 // stays open calls it when a command is done.

@@ -23,28 +23,6 @@ std::optional<std::filesystem::path> absolute_env_path(const char* name) {
   return std::filesystem::path(*value);
 }
 
-// Grows the heap by 512 MiB of address space (nothing is touched) and marks
-// it for transparent huge pages where the system gives them on request; the
-// block goes back to the heap's free top, which is only trimmed on demand. A
-// large run is megabytes of small values, and on virtual machines a fault per
-// 4 KiB page was most of a command's time.
-void mark_heap_for_huge_pages() {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  constexpr std::size_t kReserve = std::size_t{512} << 20;
-  void* block = std::malloc(kReserve);
-  if (block == nullptr) return;
-  const auto first = reinterpret_cast<std::uintptr_t>(block);
-  const auto brk = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  // Only a block at the top of the heap is marked: an allocator other than
-  // the C library's (a sanitizer's) places it elsewhere.
-  if (first < brk && brk - first >= kReserve) {
-    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = brk & ~(kHugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  std::free(block);
-}
-
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> app_data_dir() {
@@ -89,12 +67,29 @@ void keep_freed_memory() {
   mallopt(M_TRIM_THRESHOLD, INT_MAX);
   mallopt(M_TOP_PAD, 64 << 20);
   mallopt(M_ARENA_MAX, 1);
-  mark_heap_for_huge_pages();
 }
 
-void return_freed_memory() {
-  malloc_trim(0);
-  mark_heap_for_huge_pages();  // the trimmed top is taken again, unmarked
+// Grows the heap by 512 MiB of address space (nothing is touched) and marks
+// it; the block goes back to the heap's free top, which is only trimmed on
+// demand. A large run is megabytes of small values, and on virtual machines a
+// fault per 4 KiB page was most of a command's time.
+void use_huge_pages_for_heap() {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  constexpr std::size_t kReserve = std::size_t{512} << 20;
+  void* block = std::malloc(kReserve);
+  if (block == nullptr) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(block);
+  const auto brk = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // Only a block at the top of the heap is marked: an allocator other than
+  // the C library's (a sanitizer's) places it elsewhere.
+  if (first < brk && brk - first >= kReserve) {
+    const std::uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = brk & ~(kHugePage - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  std::free(block);
 }
+
+void return_freed_memory() { malloc_trim(0); }
 
 }  // namespace platform

@@ -222,6 +222,7 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::keep_freed_memory();
+  platform::use_huge_pages_for_heap();
   // A failure the command could not turn into an answer (out of memory, no
   // thread to run on) ends the tool with a message instead of an abort.
   try {

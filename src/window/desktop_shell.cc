@@ -312,6 +312,12 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // The page is text, lists and drawings, painted well enough by the CPU.
+  // Compositing on the GPU made the page's process load a GL stack and keep
+  // its layers as textures: a hundred and fifty megabytes more, and later
+  // first content, where the machine has no GPU and the GL stack renders in
+  // software.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                             content, "settings", settings, "is-controlled-by-automation",

@@ -382,8 +382,12 @@ export async function setWindowSize(client, width, height) {
 // Saves what the window shows as build/artifacts/<name>.png.
 export async function screenshot(client, name) {
   await new Promise((r) => setTimeout(r, 150));
-  const shot = await client.takeScreenshot();
-  writeFileSync(join(artifactsDir, `${name}.png`), Buffer.from(shot, "base64"));
+  // Two frames, so that what the page last changed is on the display.
+  await client.executeAsyncScript(
+    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));", []);
+  const shot = await invoke(client, "test_host_screenshot");
+  if (shot.error) throw new Error(`screenshot ${name}: ${shot.error}`);
+  writeFileSync(join(artifactsDir, `${name}.png`), Buffer.from(shot.ok, "base64"));
 }
 
 // Waits until the start screen's image is decoded and painted.

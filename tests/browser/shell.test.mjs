@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import {
   artifactsDir, closeSession, hostLog, invoke, makeDataHome, openApp, openSession, postRaw, startDriver,
-  treeResidentKiB, waitFor, waitForText,
+  screenshot, treeResidentKiB, waitFor, waitForText,
 } from "./harness.mjs";
 
 let driver;
@@ -44,12 +44,7 @@ describe("the window", () => {
     // The picture shows the workspace once the accepted agreement has closed.
     await waitForText(client, "Recent Runs");
     await waitFor(client, "document.querySelector('[role=dialog]') === null");
-    await client.executeAsyncScript(
-      "const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(done));",
-      [],
-    );
-    const shot = await client.takeScreenshot();
-    writeFileSync(join(artifactsDir, "quorvel-window.png"), Buffer.from(shot, "base64"));
+    await screenshot(client, "quorvel-window");
 
     // Figures for the record, not a pass mark: start-up to the first painted
     // page, and the memory of the program with its web engine processes.

@@ -11,13 +11,17 @@
 //   can forge calls with it after a restart;
 // - the command "test_host_log" answers the recorded events, the window's
 //   title, size and icon size, whether its page accepts drops, when the process
-//   started and its id.
+//   started and its id;
+// - the command "test_host_screenshot" answers what the window shows, as
+//   base64 PNG, read back from the display: the page is painted without GPU
+//   compositing, which the driver's own screenshot waits for in vain.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 
+#include "base/base64.h"
 #include "main/dispatcher.h"
 #include "platform/platform.h"
 #include "platform/thread.h"
@@ -70,7 +74,31 @@ std::int64_t now_ms() {
 
 const std::int64_t kStartedAtMs = now_ms();
 
+// What the main window shows, as base64 PNG, or an error text.
+quorvel::Reply window_screenshot() {
+  GtkWindow* main = platform::gtk::main_window();
+  GdkWindow* shown = main ? gtk_widget_get_window(GTK_WIDGET(main)) : nullptr;
+  if (shown == nullptr) return std::unexpected(std::string("no window"));
+  GdkPixbuf* pixels =
+      gdk_pixbuf_get_from_window(shown, 0, 0, gdk_window_get_width(shown), gdk_window_get_height(shown));
+  if (pixels == nullptr) return std::unexpected(std::string("the window could not be read"));
+  gchar* png = nullptr;
+  gsize size = 0;
+  const gboolean saved = gdk_pixbuf_save_to_buffer(pixels, &png, &size, "png", nullptr, nullptr);
+  g_object_unref(pixels);
+  if (!saved) return std::unexpected(std::string("the picture could not be written"));
+  std::string reply;
+  quorvel::write_json_string(
+      quorvel::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(png), size)), reply);
+  g_free(png);
+  return reply;
+}
+
 bool handle_command(quorvel::CommandCall call) {
+  if (call.name == "test_host_screenshot") {
+    call.responder.answer(window_screenshot());
+    return true;
+  }
   if (call.name != "test_host_log") return quorvel::dispatch_command(std::move(call));
   Json window = nullptr;
   if (GtkWindow* main = platform::gtk::main_window()) {
