@@ -1,4 +1,5 @@
 #include "base/json_size.h"
+#include "base/json_scan.h"
 
 #include <array>
 #include <charconv>
@@ -19,7 +20,13 @@ constexpr std::array<std::uint8_t, 256> kEscapedSizes = make_escaped_sizes();
 
 std::size_t string_size(const std::string& text) {
   std::size_t size = 2;
-  for (char c : text) size += kEscapedSizes[static_cast<unsigned char>(c)];
+  // Runs that need no escape are counted eight bytes at a time.
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = plain_json_run<false>(text.data() + i, text.size() - i);
+    size += plain;
+    i += plain;
+    if (i < text.size()) size += kEscapedSizes[static_cast<unsigned char>(text[i++])];
+  }
   return size;
 }
 

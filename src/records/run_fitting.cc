@@ -83,9 +83,18 @@ std::size_t run_argument_depth(const NativeRun& run) {
 }  // namespace
 
 std::size_t json_depth(const Json& value) {
-  if (!value.is_structured()) return 0;
   std::size_t below = 0;
-  for (const Json& item : value) below = std::max(below, json_depth(item));
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.get_ref<const Json::object_t&>()) {
+      if (item.is_structured()) below = std::max(below, json_depth(item));
+    }
+  } else if (value.is_array()) {
+    for (const Json& item : value.get_ref<const Json::array_t&>()) {
+      if (item.is_structured()) below = std::max(below, json_depth(item));
+    }
+  } else {
+    return 0;
+  }
   return 1 + below;
 }
 
