@@ -64,16 +64,22 @@ std::expected<IncomingCall, std::string> decode_ipc_message(std::string_view met
   return call;
 }
 
-std::string reply_envelope(const Reply& reply) {
+std::string reply_envelope(const Reply& reply) { return reply_envelope(Reply(reply)); }
+
+std::string reply_envelope(Reply&& reply) {
   std::string out;
   if (reply) {
-    out = "{\"ok\":true,\"value\":";
-    out += *reply;
+    // The value's text is wrapped where it lies: a reply may be a hundred
+    // megabytes.
+    constexpr std::string_view kHead = "{\"ok\":true,\"value\":";
+    out = std::move(*reply);
+    out.insert(0, kHead);
+    out += '}';
   } else {
     out = "{\"ok\":false,\"error\":";
     write_json_string(reply.error(), out);
+    out += '}';
   }
-  out += '}';
   return out;
 }
 

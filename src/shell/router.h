@@ -46,6 +46,7 @@ struct IpcBody {
 // What the page's bridge receives for a reply: {"ok":true,"value":V} or
 // {"ok":false,"error":"message"}.
 [[nodiscard]] std::string reply_envelope(const Reply& reply);
+[[nodiscard]] std::string reply_envelope(Reply&& reply);
 
 class ShellRouter {
  public:

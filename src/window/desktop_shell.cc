@@ -110,8 +110,13 @@ quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* co
   auto* raw = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
   std::shared_ptr<PendingReply> pending(raw, [](PendingReply* p) { on_main_loop([p] { delete p; }); });
   return quorvel::Responder([pending](Reply answer) {
-    on_main_loop([pending, envelope = quorvel::reply_envelope(answer)] {
-      JSCValue* value = jsc_value_new_string(pending->context, envelope.c_str());
+    on_main_loop([pending, envelope = quorvel::reply_envelope(std::move(answer))]() mutable {
+      // The engine is handed the text with its length, without a copy of it.
+      auto* text = new std::string(std::move(envelope));
+      GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                 [](gpointer t) { delete static_cast<std::string*>(t); }, text);
+      JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
+      g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(pending->reply, value);
       g_object_unref(value);
       // The memory the command worked in stays with the program while the
