@@ -282,13 +282,7 @@ std::expected<std::string, std::string> detail_text(std::int64_t run_id, KeyCach
   if (!run) return std::unexpected(run.error());
   const std::size_t step_count = count_steps(db->get(), run_id);
   std::string out;
-  JsonWriter w(out);
-  w.begin_object();
-  w.key("run");
-  w.raw("");  // places the separator; the record writes itself
-  write_stored_run(*run, out);
-  w.key("steps");
-  w.begin_array();
+  RunDetailWriter writer(*run, out);
   const std::size_t steps_start = out.size();
   std::size_t written = 0;
   std::string step_text;
@@ -297,13 +291,12 @@ std::expected<std::string, std::string> detail_text(std::int64_t run_id, KeyCach
     write_stored_step(step, step_text);
     const std::size_t average = written == 0 ? 0 : (out.size() - steps_start) / written;
     make_room(out, step_text.size() + 2, average, step_count > written ? step_count - written : 1);
-    w.raw(step_text);
+    writer.step(step_text);
     ++written;
     return {};
   });
   if (!read) return std::unexpected(read.error());
-  w.end_array();
-  w.end_object();
+  writer.finish();
   return out;
 }
 

@@ -53,19 +53,9 @@ void write_stored_step(const StoredStep& step, std::string& out) {
 namespace {
 
 void append_run_detail(const RunDetail& detail, std::string& out) {
-  JsonWriter w(out);
-  w.begin_object();
-  w.key("run");
-  w.raw("");  // places the separator; the record writes itself
-  write_stored_run(detail.run, out);
-  w.key("steps");
-  w.begin_array();
-  for (const StoredStep& step : detail.steps) {
-    w.raw("");
-    write_stored_step(step, out);
-  }
-  w.end_array();
-  w.end_object();
+  RunDetailWriter writer(detail.run, out);
+  for (const StoredStep& step : detail.steps) writer.step(step);
+  writer.finish();
 }
 
 // The length append_run_detail gives: the detail is written once without the
@@ -102,6 +92,25 @@ std::size_t run_detail_size(const RunDetail& detail) {
 }
 
 }  // namespace
+
+RunDetailWriter::RunDetailWriter(const StoredRun& run, std::string& out) : out_(out), w_(out) {
+  w_.begin_object();
+  w_.key("run");
+  w_.raw("");  // places the separator; the record writes itself
+  write_stored_run(run, out);
+  w_.key("steps");
+  w_.begin_array();
+}
+
+void RunDetailWriter::step(const StoredStep& step) {
+  w_.raw("");  // places the separator; the record writes itself
+  write_stored_step(step, out_);
+}
+
+void RunDetailWriter::finish() {
+  w_.end_array();
+  w_.end_object();
+}
 
 void write_run_detail(const RunDetail& detail, std::string& out) {
   out.reserve(out.size() + run_detail_size(detail));

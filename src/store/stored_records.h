@@ -71,6 +71,21 @@ void write_stored_run(const StoredRun& run, std::string& out);
 void write_stored_step(const StoredStep& step, std::string& out);
 // {"run":{...},"steps":[...]}
 void write_run_detail(const RunDetail& detail, std::string& out);
+
+// The same text written a piece at a time, for a run whose steps are not
+// all held at once: the constructor writes the run, step() appends each
+// step (or its text as write_stored_step wrote it), finish() closes the text.
+class RunDetailWriter {
+ public:
+  RunDetailWriter(const StoredRun& run, std::string& out);
+  void step(const StoredStep& step);
+  void step(std::string_view step_text) { w_.raw(step_text); }
+  void finish();
+
+ private:
+  std::string& out_;
+  JsonWriter w_;
+};
 // "[" the runs separated by "," "]"; "[]" when empty.
 void write_run_list(std::span<const StoredRun> runs, std::string& out);
 

@@ -2,31 +2,20 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  clickText, closeSession, pageText, screenshot, startAppDriver, startBackend, waitFor, waitForText,
+  appFixture, clickText, closeSession, pageText, screenshot, waitFor, waitForText,
 } from "./harness.mjs";
 import {
   clickContaining, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
-let backend;
-let driver;
-
-before(async () => {
-  backend = await startBackend();
-  driver = await startAppDriver({ backend });
-});
-
-after(async () => {
-  driver?.stop();
-  await backend?.close();
-});
+const fixture = appFixture();
 
 describe("two runs compared", () => {
   let client;
   let primary;
   let compared;
   before(async () => {
-    client = await openOnHub(driver);
+    client = await openOnHub(fixture.driver);
     const shared = (extra = {}) => [
       traceStep(1, "search", { duration_ms: 300 }),
       traceStep(2, "llm", { duration_ms: 900 }),
@@ -103,7 +92,7 @@ describe("a running run", () => {
   let client;
   let run;
   before(async () => {
-    client = await openOnHub(driver);
+    client = await openOnHub(fixture.driver);
     run = await saveRun(client, {
       title: "Still running",
       status: "running",
@@ -116,12 +105,12 @@ describe("a running run", () => {
     await openInWorkspace(client, run.id);
     await waitForText(client, "Status: Running");
     await screenshot(client, "run-detail-running");
-    setStoredStatus(driver, run.id, "completed");
+    setStoredStatus(fixture.driver, run.id, "completed");
     await waitForText(client, "Status: Completed", { timeoutMs: 8000 });
     await screenshot(client, "run-detail-running-done");
 
     // The poll that saw the run done was the last one.
-    setStoredStatus(driver, run.id, "running");
+    setStoredStatus(fixture.driver, run.id, "running");
     await new Promise((r) => setTimeout(r, 5000));
     assert.match(await pageText(client), /Status: Completed/);
   });

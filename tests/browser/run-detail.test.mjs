@@ -4,25 +4,14 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  clickText, closeSession, invoke, pageText, screenshot, setWindowSize, startAppDriver, startBackend, storeRun,
+  appFixture, clickText, closeSession, invoke, pageText, screenshot, setWindowSize, storeRun,
   waitFor, waitForText,
 } from "./harness.mjs";
 import {
   clickContaining, openInWorkspace, openOnHub, openRecentRun, openTab, saveRun, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
-let backend;
-let driver;
-
-before(async () => {
-  backend = await startBackend();
-  driver = await startAppDriver({ backend });
-});
-
-after(async () => {
-  driver?.stop();
-  await backend?.close();
-});
+const fixture = appFixture();
 
 // Clicks a graph node as a pointer would: the node is an SVG group, which
 // the driver does not click itself.
@@ -46,7 +35,7 @@ function figureCards(client) {
 describe("a sample run", () => {
   let client;
   before(async () => {
-    client = await openOnHub(driver);
+    client = await openOnHub(fixture.driver);
   });
   after(() => closeSession(client));
 
@@ -118,7 +107,7 @@ describe("a stored run", () => {
   let client;
   const hostile = '<img src=x onerror="window.__injected=1">';
   before(async () => {
-    client = await openOnHub(driver);
+    client = await openOnHub(fixture.driver);
     // Imported through the importer's catch-all adapter, with its warnings.
     await storeRun(
       client,

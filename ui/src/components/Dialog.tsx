@@ -22,9 +22,26 @@ const focusable =
 // Open dialog panels, the topmost last: only the topmost keeps the focus.
 const openPanels: HTMLElement[] = [];
 
+// What Escape does in each open panel.
+const escapeActions = new WeakMap<HTMLElement, () => void>();
+
 function keepFocusInTopmost(event: FocusEvent) {
   const top = openPanels[openPanels.length - 1];
   if (top && event.target instanceof Node && !top.contains(event.target)) top.focus();
+}
+
+// Escape pressed while the focus is outside every panel (on the page's body
+// once the focused control went away) is the topmost panel's.
+function escapeToTopmost(event: KeyboardEvent) {
+  if (event.key !== "Escape") return;
+  const target = event.target instanceof Node ? event.target : null;
+  if (target && openPanels.some((open) => open.contains(target))) return;  // the panel's own handler has it
+  const top = openPanels[openPanels.length - 1];
+  const action = top && escapeActions.get(top);
+  if (action) {
+    event.preventDefault();
+    action();
+  }
 }
 
 // A modal panel over a dimmed layer. Focus moves into the panel when it opens,
@@ -46,14 +63,21 @@ export function Dialog({ caption, title, children, footer, onClose, accent, laye
     const at = openPanels.findIndex((other) => Number(other.dataset.layer) > layer);
     if (at < 0) openPanels.push(node);
     else openPanels.splice(at, 0, node);
-    if (openPanels.length === 1) document.addEventListener("focusin", keepFocusInTopmost);
+    escapeActions.set(node, () => closeRef.current?.());
+    if (openPanels.length === 1) {
+      document.addEventListener("focusin", keepFocusInTopmost);
+      document.addEventListener("keydown", escapeToTopmost);
+    }
     if (openPanels[openPanels.length - 1] === node && !node.contains(document.activeElement)) {
       const first = node.querySelector<HTMLElement>("[data-autofocus]") ?? node.querySelector<HTMLElement>(focusable);
       (first ?? node).focus();
     }
     return () => {
       openPanels.splice(openPanels.indexOf(node), 1);
-      if (openPanels.length === 0) document.removeEventListener("focusin", keepFocusInTopmost);
+      if (openPanels.length === 0) {
+        document.removeEventListener("focusin", keepFocusInTopmost);
+        document.removeEventListener("keydown", escapeToTopmost);
+      }
       const top = openPanels[openPanels.length - 1];
       if (top) top.focus();
       else if (before && before.isConnected) before.focus();

@@ -43,7 +43,7 @@ export function SupportedSchemasPanel() {
     <section className={`schemas-panel${open ? " schemas-open" : ""}`}>
       <button
         type="button"
-        className="schemas-toggle"
+        className="disclosure-head schemas-toggle"
         aria-expanded={open}
         aria-controls={bodyId}
         onClick={() => setOpen((now) => !now)}

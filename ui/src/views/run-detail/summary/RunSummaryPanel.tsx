@@ -193,7 +193,7 @@ function SuggestedFixPanel({
   const r = recommendations;
   return (
     <section className="card suggested-fix">
-      <button type="button" className="suggested-fix-head" aria-expanded={isOpen} onClick={onToggle}>
+      <button type="button" className="disclosure-head suggested-fix-head" aria-expanded={isOpen} onClick={onToggle}>
         <span className="suggested-fix-text">
           <h3>{r?.title ? r.title : "Suggested fix"}</h3>
           {r?.summary && <span className="muted">{r.summary}</span>}
