@@ -91,11 +91,28 @@ export async function closeSession(client) {
   }
 }
 
+// The driver's answer when an element it was handed or was about to hand back
+// left the page meanwhile: React drew it anew.
+function isStale(error) {
+  return error?.name === "stale element reference";
+}
+
+// Runs a script that finds an element; null when the element it found left the
+// page before the driver could hand it back (the caller looks again).
+async function findByScript(client, script, args) {
+  try {
+    return await client.executeScript(script, args);
+  } catch (error) {
+    if (isStale(error)) return null;
+    throw error;
+  }
+}
+
 // Polls a page expression until it is truthy.
 export async function waitFor(client, expression, timeoutMs = stepTimeoutMs) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const value = await client.executeScript(`return ${expression};`, []);
+    const value = await findByScript(client, `return ${expression};`, []);
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
     await new Promise((r) => setTimeout(r, 50));
@@ -327,7 +344,8 @@ export async function waitForText(client, text, { selector = "body", timeoutMs =
 export async function findElement(client, selector, { text, timeoutMs = stepTimeoutMs } = {}) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const element = await client.executeScript(
+    const element = await findByScript(
+      client,
       `const [selector, text] = arguments;
        return [...document.querySelectorAll(selector)]
          .find((node) => text === null || node.innerText.trim() === text || node.value === text
@@ -344,10 +362,19 @@ function elementId(element) {
   return Object.values(element)[0];
 }
 
-// Clicks the button (or link, or any `selector`) showing `text`.
+// Clicks the button (or link, or any `selector`) showing `text`. One that the
+// page draws anew between being found and being clicked is found again.
 export async function clickText(client, text, selector = "button, a, [role=tab], [role=button]") {
-  const element = await findElement(client, selector, { text });
-  await client.elementClick(elementId(element));
+  const deadline = Date.now() + stepTimeoutMs;
+  for (;;) {
+    const element = await findElement(client, selector, { text });
+    try {
+      await client.elementClick(elementId(element));
+      return;
+    } catch (error) {
+      if (!isStale(error) || Date.now() > deadline) throw error;
+    }
+  }
 }
 
 // Replaces the value of a text field found by its placeholder or label, as
