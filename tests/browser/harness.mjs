@@ -55,9 +55,11 @@ export async function startDriver({ dataHome = makeDataHome(), env = {} } = {}) 
     env: { ...process.env, ...env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "ignore", "inherit"],
   });
+  // The web engine's helper processes may still be writing their last files
+  // into the data folder for a moment after the driver is told to stop.
   const stop = () => {
     if (driver.exitCode === null) driver.kill("SIGTERM");
-    rmSync(dataHome, { recursive: true, force: true });
+    rmSync(dataHome, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
   };
   process.once("exit", stop);
   await waitForDriver(port, Date.now() + stepTimeoutMs);
@@ -308,9 +310,14 @@ export function appFixture({ open = false } = {}) {
     if (open) fixture.client = await openApp(fixture.driver);
   });
   after(async () => {
-    if (fixture.client) await closeSession(fixture.client);
-    fixture.driver?.stop();
-    await fixture.backend?.close();
+    try {
+      if (fixture.client) await closeSession(fixture.client);
+      fixture.driver?.stop();
+    } finally {
+      // Left open, the backend would keep the test file running until its
+      // time limit.
+      await fixture.backend?.close();
+    }
   });
   return fixture;
 }
