@@ -14,12 +14,20 @@
 //   started and its id;
 // - the command "test_host_screenshot" answers what the window shows, as
 //   base64 PNG, read back from the display: the page is painted without GPU
-//   compositing, which the driver's own screenshot waits for in vain.
+//   compositing, which the driver's own screenshot waits for in vain;
+// - "test_host_hold" {command} keeps every later call of that command
+//   unanswered, and "test_host_release" {command, error?} hands the kept calls
+//   to the dispatcher in order, or fails each with `error` when given
+//   (answering how many), so a test can see the page while a reply is still
+//   on its way.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "base/base64.h"
 #include "main/dispatcher.h"
@@ -94,7 +102,58 @@ quorvel::Reply window_screenshot() {
   return reply;
 }
 
+// Commands held by "test_host_hold", with the calls kept for each.
+std::map<std::string, std::vector<quorvel::CommandCall>, std::less<>>& held() {
+  static std::map<std::string, std::vector<quorvel::CommandCall>, std::less<>> calls;
+  return calls;
+}
+
+std::expected<std::string, std::string> command_argument(const quorvel::CommandCall& call) {
+  auto argument = quorvel::find_argument(call.name, "command", call.payload, false);
+  if (!argument) return std::unexpected(argument.error());
+  if (!(*argument)->is_string()) return std::unexpected(std::string("command must be a text"));
+  return (*argument)->get<std::string>();
+}
+
+bool handle_hold(quorvel::CommandCall& call) {
+  auto command = command_argument(call);
+  if (!command) {
+    call.responder.answer(std::unexpected(command.error()));
+    return true;
+  }
+  if (call.name == "test_host_hold") {
+    held().try_emplace(*command);
+    call.responder.answer(std::string("null"));
+    return true;
+  }
+  auto found = held().find(*command);
+  std::vector<quorvel::CommandCall> calls;
+  if (found != held().end()) {
+    calls = std::move(found->second);
+    held().erase(found);
+  }
+  const std::size_t count = calls.size();
+  auto error = quorvel::find_argument(call.name, "error", call.payload, true);
+  if (error && *error != nullptr && (*error)->is_string()) {
+    for (auto& kept : calls) kept.responder.answer(std::unexpected((*error)->get<std::string>()));
+    call.responder.answer(std::to_string(count));
+    return true;
+  }
+  for (auto& kept : calls) {
+    const quorvel::Responder responder = kept.responder;
+    const std::string name = kept.name;
+    if (!quorvel::dispatch_command(std::move(kept))) responder.answer(std::unexpected("Command " + name + " not found"));
+  }
+  call.responder.answer(std::to_string(count));
+  return true;
+}
+
 bool handle_command(quorvel::CommandCall call) {
+  if (call.name == "test_host_hold" || call.name == "test_host_release") return handle_hold(call);
+  if (auto kept = held().find(call.name); kept != held().end()) {
+    kept->second.push_back(std::move(call));
+    return true;
+  }
   if (call.name == "test_host_screenshot") {
     call.responder.answer(window_screenshot());
     return true;
