@@ -4,6 +4,7 @@ import {
   displayValueText,
   shareOfTracePercent,
   shortDuration,
+  stepCardToolNote,
   stepChips,
   stepMetricTexts,
 } from "./stepDetails";
@@ -173,5 +174,23 @@ describe("step card header", () => {
     const v = view(step as LoadedStep);
     expect(stepMetricTexts(v, 3000)).toEqual(texts);
     expect(stepChips(v, 1200).map((c) => c.label)).toEqual(chips);
+  });
+});
+
+describe("stepCardToolNote", () => {
+  const note = "Tool step · token usage may be unavailable for this step type";
+  // The open card notes every tool step; the export's item only one that
+  // has no token number.
+  it.each([
+    { name: "a tool step without tokens", step: { step_type: "search" }, card: note, item: note },
+    { name: "a tool step with tokens in", step: { step_type: "search", token_in: 5 }, card: note, item: null },
+    { name: "a tool step with both counts", step: { step_type: "tool_call", metadata: { prompt_tokens: 3, completion_tokens: 4 } }, card: note, item: null },
+    { name: "an llm step typed as a tool by its metadata", step: { step_type: "llm", metadata: { execution_kind: "tool" }, token_out: 2 }, card: note, item: null },
+    { name: "an llm step without tokens", step: { step_type: "llm" }, card: null, item: null },
+    { name: "a step of unknown kind", step: { step_type: "wait" }, card: null, item: null },
+  ])("$name", ({ step, card, item }) => {
+    const v = normalizeStepMetrics(step as LoadedStep);
+    expect(stepCardToolNote(v)).toBe(card);
+    expect(buildStepDetailItems([v], 100, 1200)[0].tool_step_note).toBe(item);
   });
 });

@@ -6,6 +6,7 @@ import {
   compareValueText,
   firstClearDifference,
   needsToolNote,
+  pairFactTexts,
   pairFlags,
   pairLabelOf,
   sideDurationText,
@@ -111,6 +112,7 @@ function PairCard({
   copyToClipboard,
 }: StepComparisonPanelProps & { pair: StepPair; flags: PairFlags; focused: boolean; open: boolean }) {
   const label = pairLabelOf(flags);
+  const facts = pairFactTexts(flags);
   const typeText = (step: StepView | null) => (step ? stepTypeLabel(step.step_type) : "-");
   return (
     <section
@@ -140,11 +142,11 @@ function PairCard({
           <dl className="facts">
             <div>
               <dt>Same kind of step</dt>
-              <dd>{flags.typeMismatch ? "No" : "Yes"}</dd>
+              <dd>{facts.sameKind}</dd>
             </div>
             <div>
               <dt>Same result</dt>
-              <dd>{flags.statusMismatch ? "No" : "Yes"}</dd>
+              <dd>{facts.sameResult}</dd>
             </div>
             <div>
               <dt>Primary type</dt>
