@@ -55,6 +55,10 @@ export interface RunDetailInputs {
   // The last `analyze_run` and `analyze_compare` replies, or none.
   analysis: RunDiagnosis | null;
   compareAnalysis: RunComparison | null;
+  // Whether `analyze_run` (and `analyze_compare`) was asked and has not
+  // answered once yet, by a reply or a failure.
+  analysisPending?: boolean;
+  compareAnalysisPending?: boolean;
   // "all" or a step type.
   stepFilter: string;
   slowThreshold?: number;
@@ -87,6 +91,10 @@ export interface RunDetailState {
   compareSummary: CompareSummary;
   compareDiagnosis: CompareDiagnosisView | null;
   compareRecommendations: CompareRecommendation | null;
+  // Until the first answer the panels that follow the diagnosis (or the
+  // comparison) show that it is on its way rather than its defaults.
+  diagnosisPending: boolean;
+  comparisonPending: boolean;
   rootCause: RootCauseView | null;
   recommendations: RecommendationView | null;
   outcome: RunOutcome;
@@ -200,6 +208,8 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
     compareSummary: counts,
     compareDiagnosis,
     compareRecommendations,
+    diagnosisPending: inputs.analysisPending ?? false,
+    comparisonPending: inputs.compareAnalysisPending ?? false,
     rootCause,
     recommendations,
     outcome,

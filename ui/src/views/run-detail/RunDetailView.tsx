@@ -215,7 +215,11 @@ function RunHeader({
         {!compareRun && (
           <>
             <Chip tone={runStatusTone(run.status)}>{`Status: ${capitalizeFirst(run.status)}`}</Chip>
-            <Chip tone={outcomeTone(state.outcome)}>{`Outcome: ${outcomeLabel(state.outcome)}`}</Chip>
+            {state.diagnosisPending ? (
+              <Chip tone="slate">Outcome: Loading...</Chip>
+            ) : (
+              <Chip tone={outcomeTone(state.outcome)}>{`Outcome: ${outcomeLabel(state.outcome)}`}</Chip>
+            )}
           </>
         )}
         <Chip tone="slate">{`Run #${run.id}`}</Chip>
@@ -262,6 +266,7 @@ function ActivePanel({ state, view }: { state: RunDetailState; view: ViewActions
       return (
         <div className="stack">
           <RunSummaryPanel
+            diagnosisPending={state.diagnosisPending}
             outcome={state.outcome}
             rootCause={state.rootCause}
             secondaryIssues={state.secondaryIssues}
@@ -336,6 +341,8 @@ function ActivePanel({ state, view }: { state: RunDetailState; view: ViewActions
     case "compare_summary":
       return (
         <CompareSummaryPanel
+          diagnosisPending={state.diagnosisPending}
+          comparisonPending={state.comparisonPending}
           compareDiagnosis={state.compareDiagnosis}
           compareRecommendations={state.compareRecommendations}
           compareRun={state.compareRun as RunRecord}
