@@ -5,7 +5,8 @@ import {
   appFixture, clickText, closeSession, pageText, screenshot, waitFor, waitForText,
 } from "./harness.mjs";
 import {
-  clickContaining, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep, waitUntilInView,
+  clickContaining, holdCommand, openInWorkspace, openOnHub, openTab, releaseCommand, saveRun, screenshotAtBothSizes,
+  setStoredStatus, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
 const fixture = appFixture();
@@ -27,6 +28,29 @@ describe("two runs compared", () => {
     compared = await saveRun(client, { title: "Parser baseline", status: "completed", steps: shared() });
   });
   after(() => closeSession(client));
+
+  it("shows the diagnosis and the comparison on their way until their replies arrive", async () => {
+    await holdCommand(client, "analyze_run");
+    await holdCommand(client, "analyze_compare");
+    await openInWorkspace(client, primary.id, compared.id);
+    await waitForText(client, "Loading comparison...", { selector: ".divergence-card" });
+    const summary = await textOf(client, ".compare-summary");
+    assert.doesNotMatch(summary, /Healthy run|No primary issue detected|What changed between the runs|side-by-side/);
+    assert.match(await textOf(client, "[aria-label='Primary run']"), /FAILED\s*Loading diagnosis\.\.\./);
+    assert.match(await textOf(client, "[aria-label='Compared run']"), /COMPLETED\s*Loading diagnosis\.\.\./);
+    assert.match(summary, /TRACE DURATION\s*Primary\s*1600 ms/);
+    await screenshotAtBothSizes(client, "run-detail-compare-loading");
+
+    // Each block waits for its own reply.
+    assert.ok((await releaseCommand(client, "analyze_run")) >= 1);
+    await waitFor(client, "!document.querySelector(\"[aria-label='Primary run']\").innerText.includes('Loading')");
+    assert.match(await textOf(client, ".divergence-card"), /Loading comparison\.\.\./);
+    assert.ok((await releaseCommand(client, "analyze_compare")) >= 1);
+    await waitForText(client, "First clear difference at step 2", { selector: ".divergence-card" });
+    assert.doesNotMatch(await textOf(client, ".compare-summary"), /Loading/);
+    await clickText(client, "Back");
+    await waitFor(client, "document.querySelector('.run-detail') === null");
+  });
 
   it("opens on the compare summary with the divergence and the recommendation", async () => {
     await openInWorkspace(client, primary.id, compared.id);
@@ -80,7 +104,20 @@ describe("two runs compared", () => {
     assert.match(lone, /Structure change[\s\S]*Time delta -[\s\S]*Primary SUCCESS -> Compared MISSING/);
     assert.match(lone, /Duration\s*-\s*Cost/);
     assert.doesNotMatch(lone, /^\s*ms$/m);
-    await screenshot(client, "run-detail-step-comparison-missing");
+    // Nothing to compare a missing step with: neither fact says "Yes".
+    const showListEnd = async () => {
+      for (let i = 0; i < 2; i++) {
+        await client.executeScript(
+          `const list = document.querySelector('.step-comparison .virtual-list');
+           list.scrollTop = list.scrollHeight;
+           list.scrollIntoView({ block: 'end' });`,
+          [],
+        );
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+    assert.match(lone, /Same kind of step\s*-\s*Same result\s*-\s*Primary type\s*Output\s*Compared type\s*-/);
+    await screenshotAtBothSizes(client, "run-detail-step-comparison-missing", showListEnd);
 
     // Runs compared from the runs list lead back to it.
     await clickText(client, "Back");

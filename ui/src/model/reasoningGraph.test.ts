@@ -8,6 +8,8 @@ import {
   nodeSubtitle,
   visibleRange,
   wrapLines,
+  fitText,
+  nodeTitleWidth,
 } from "./reasoningGraph";
 import { normalizeStepMetrics, type LoadedStep, type StepView } from "./steps";
 
@@ -180,6 +182,40 @@ describe("wrapLines", () => {
     { text: "", width: 5, lines: [] },
   ])("$text in $width columns", ({ text, width, max, lines }) => {
     expect(wrapLines(text, width, max ?? 3)).toEqual(lines);
+  });
+});
+
+describe("node titles", () => {
+  // A stand-in for the page's measure: 7 pixels a character, 14 for a wide
+  // one.
+  const measure = (text: string) => Array.from(text).reduce((sum, c) => sum + (/[W世界]/.test(c) ? 14 : 7), 0);
+
+  it.each([
+    { text: "3. Search", width: 140, fitted: "3. Search" },
+    { text: "12345678901234567890", width: 140, fitted: "12345678901234567890" },
+    { text: "123456789012345678901", width: 140, fitted: "1234567890123456789…" },
+    { text: "WWWWWWWWWWWW", width: 140, fitted: "WWWWWWWWW…" },
+    { text: "1. Call the weather tool now", width: 140, fitted: "1. Call the weather…" },
+    { text: "123456789012345678 tail", width: 140, fitted: "123456789012345678…" },
+    { text: "2. 世界世界世界世界世界世界", width: 140, fitted: "2. 世界世界世界世界…" },
+    { text: "a😀😀😀", width: 21, fitted: "a😀…" },
+    { text: "abc", width: 3, fitted: "…" },
+  ])("$text in $width px reads $fitted", ({ text, width, fitted }) => {
+    const out = fitText(text, width, measure);
+    expect(out).toBe(fitted);
+    expect(measure(out) <= width || out === "…").toBe(true);
+  });
+
+  it("stops a root-cause node's title short of its chip", () => {
+    const node = { width: 208, isRootCause: false };
+    expect(nodeTitleWidth(node)).toBe(184);
+    // The chip starts 50 px from the right edge, 6 px of air before it.
+    expect(nodeTitleWidth({ ...node, isRootCause: true })).toBe(208 - 50 - 6 - 12);
+    const graph = buildReasoningGraph(steps(ok(1, { display_name: "Call the regional weather service" })), root(1), [], "failed");
+    const [drawn] = graph.nodes;
+    const title = fitText(drawn.title, nodeTitleWidth(drawn), measure);
+    expect(title).toBe("1. Call the regiona…");
+    expect(12 + measure(title)).toBeLessThanOrEqual(208 - 50 - 6);
   });
 });
 

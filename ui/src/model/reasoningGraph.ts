@@ -327,6 +327,46 @@ export function edgePath(from: GraphNode, to: GraphNode): { d: string; arrow: st
   };
 }
 
+// Inside a node box: the padding of its texts, and the "Root" chip at its
+// top right corner.
+export const nodeChrome = {
+  padding: 12,
+  rootChipWidth: 40,
+  rootChipInset: 10,
+  // Between the end of the title and the chip.
+  titleGap: 6,
+} as const;
+
+// Left edge of a node's "Root" chip, from the left of the node.
+export function rootChipOffset(node: Pick<GraphNode, "width">): number {
+  return node.width - nodeChrome.rootChipInset - nodeChrome.rootChipWidth;
+}
+
+// The width a node's title may take: up to the "Root" chip on a root-cause
+// node, else to the padding on the right.
+export function nodeTitleWidth(node: Pick<GraphNode, "width" | "isRootCause">): number {
+  const end = node.isRootCause ? rootChipOffset(node) - nodeChrome.titleGap : node.width - nodeChrome.padding;
+  return Math.max(0, end - nodeChrome.padding);
+}
+
+// `text` when `measure` finds it no wider than `maxWidth`; else its longest
+// start (whole characters, trailing blanks dropped) that fits with "…"
+// after it, or "…" alone when nothing does. Widths of longer starts must not
+// be smaller, as rendered text is.
+export function fitText(text: string, maxWidth: number, measure: (text: string) => number): string {
+  if (measure(text) <= maxWidth) return text;
+  const chars = Array.from(text);
+  const cut = (n: number) => `${chars.slice(0, n).join("").trimEnd()}…`;
+  let fits = 0;
+  let tooLong = chars.length;
+  while (tooLong - fits > 1) {
+    const middle = Math.floor((fits + tooLong) / 2);
+    if (measure(cut(middle)) <= maxWidth) fits = middle;
+    else tooLong = middle;
+  }
+  return cut(fits);
+}
+
 // Lines of at most `width` characters, broken at blanks where it can, at
 // most `maxLines` of them; a text that does not fit ends in "…".
 export function wrapLines(text: string, width: number, maxLines: number): string[] {

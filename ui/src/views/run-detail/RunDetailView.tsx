@@ -1,4 +1,4 @@
-import { useCallback, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { Button, Chip, Spinner, TabPanel, Tabs, type TabItem } from "../../components";
 import { outcomeLabel, outcomeTone, capitalizeFirst, runStatusTone } from "../../model/outcome";
 import type { RunDetailRecord, RunDetailState } from "../../model/runDetailState";
@@ -70,7 +70,13 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   const [openSteps, setOpenSteps] = useState<Readonly<Record<string, boolean>>>({});
   const [fixOpen, setFixOpen] = useState(false);
   const [rawShown, setRawShown] = useState(false);
+  const rawSection = useRef<HTMLElement>(null);
   const { copiedKey, copyToClipboard } = useCopyMark();
+
+  // The raw JSON opens below the panels, mostly out of sight: bring it up.
+  useEffect(() => {
+    if (rawShown) rawSection.current?.scrollIntoView({ block: "start", behavior: "smooth" });
+  }, [rawShown]);
 
   const toggleStep = useCallback((key: string) => setOpenSteps((open) => ({ ...open, [key]: !open[key] })), []);
   const openStep = useCallback(
@@ -173,7 +179,9 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
       <TabPanel idBase="run-detail" tabKey={tab}>
         <ActivePanel state={state} view={view} />
       </TabPanel>
-      {rawShown && <RawJsonSection data={state.data} compareData={comparing ? state.compareData : null} />}
+      {rawShown && (
+        <RawJsonSection ref={rawSection} data={state.data} compareData={comparing ? state.compareData : null} />
+      )}
     </div>
   );
 }

@@ -11,6 +11,10 @@ import {
   laneY,
   roundedMs,
   evidenceText,
+  fitText,
+  nodeChrome,
+  nodeTitleWidth,
+  rootChipOffset,
   visibleRange,
   wrapLines,
   type GraphNode,
@@ -201,8 +205,43 @@ function Figure({ label, value, tone }: { label: string; value: number; tone?: T
 }
 
 const charWidth = 6.4;
-const titleChars = Math.floor((graphGeometry.nodeWidth - 24) / 7.2);
-const subtitleChars = Math.floor((graphGeometry.nodeWidth - 24) / charWidth);
+const subtitleChars = Math.floor((graphGeometry.nodeWidth - 2 * nodeChrome.padding) / charWidth);
+
+const svgNs = "http://www.w3.org/2000/svg";
+let titleProbe: SVGTextElement | null = null;
+
+// The drawn width of `text` as a node title, read off a hidden text element
+// of the title's style.
+function titleTextWidth(text: string): number {
+  if (!titleProbe?.isConnected) {
+    const svg = document.createElementNS(svgNs, "svg");
+    svg.setAttribute("class", "text-probe");
+    svg.setAttribute("aria-hidden", "true");
+    titleProbe = document.createElementNS(svgNs, "text");
+    titleProbe.setAttribute("class", "node-title");
+    svg.appendChild(titleProbe);
+    document.body.appendChild(svg);
+  }
+  titleProbe.textContent = text;
+  return titleProbe.getComputedTextLength();
+}
+
+// Titles already cut to their width, so that scrolling a long graph measures
+// each one once.
+const fittedTitles = new Map<string, string>();
+const fittedTitlesKept = 4096;
+
+function fittedTitle(node: GraphNode): string {
+  const width = nodeTitleWidth(node);
+  const key = `${width}\n${node.title}`;
+  let fitted = fittedTitles.get(key);
+  if (fitted === undefined) {
+    if (fittedTitles.size >= fittedTitlesKept) fittedTitles.clear();
+    fitted = fitText(node.title, width, titleTextWidth);
+    fittedTitles.set(key, fitted);
+  }
+  return fitted;
+}
 
 function GraphNodeBox({
   node,
@@ -213,7 +252,7 @@ function GraphNodeBox({
   selected: boolean;
   onSelect: (id: string) => void;
 }) {
-  const title = wrapLines(node.title, titleChars, 1)[0] ?? "";
+  const title = fittedTitle(node);
   const subtitle = wrapLines(node.subtitle, subtitleChars, 3);
   const keyDown = (event: KeyboardEvent<SVGGElement>) => {
     if (event.key === "Enter" || event.key === " ") {
@@ -245,13 +284,13 @@ function GraphNodeBox({
         />
       )}
       <rect className="node-box" x={node.x} y={node.y} width={node.width} height={node.height} rx={9} />
-      <text className="node-title" x={node.x + 12} y={node.y + 20}>
+      <text className="node-title" x={node.x + nodeChrome.padding} y={node.y + 20}>
         {title}
       </text>
       {node.isRootCause && (
         <g className="node-root-chip">
-          <rect x={node.x + node.width - 50} y={node.y + 8} width={40} height={16} rx={8} />
-          <text x={node.x + node.width - 30} y={node.y + 20} textAnchor="middle">
+          <rect x={node.x + rootChipOffset(node)} y={node.y + 8} width={nodeChrome.rootChipWidth} height={16} rx={8} />
+          <text x={node.x + rootChipOffset(node) + nodeChrome.rootChipWidth / 2} y={node.y + 20} textAnchor="middle">
             ROOT
           </text>
         </g>
