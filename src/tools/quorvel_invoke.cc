@@ -149,7 +149,7 @@ class ThreadHost final : public quorvel::ShellHost {
 
 // The most ARGS text read from a file or standard input. The largest
 // argument the commands take within their size limits, analyze_compare's two
-// runs of 5,000 steps with every field at its limit, is about 2.7 GB of
+// runs of 5,000 steps with every field at its limit, is about 2.6 GB of
 // compact JSON; the rest is room for white space and for escapes written
 // longer than compact JSON writes them.
 constexpr std::size_t kMaxArgsBytes = std::size_t{4} << 30;
