@@ -157,16 +157,21 @@ void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
   w.end_object();
 }
 
+bool finds_divergence(const RootCauseComparison& comparison) {
+  return comparison.divergence_label != kNoDivergenceLabel;
+}
+
 void write_run_comparison(const RunComparison& comparison, std::string& out) {
+  const bool diverged = finds_divergence(comparison.diagnosis);
   JsonWriter w(out);
   w.begin_object();
   w.key("primary_difference");
-  write_primary_difference(w, comparison.primary_difference);
+  diverged ? write_primary_difference(w, comparison.primary_difference) : w.null();
   w.key("diagnosis");
-  write_root_cause_comparison(w, comparison.diagnosis);
+  diverged ? write_root_cause_comparison(w, comparison.diagnosis) : w.null();
   w.member("performance_delta_ms", comparison.performance_delta_ms);
   w.key("recommendation");
-  write_recommendation(w, comparison.recommendation);
+  diverged ? write_recommendation(w, comparison.recommendation) : w.null();
   w.end_object();
 }
 

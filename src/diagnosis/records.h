@@ -94,6 +94,14 @@ struct RootCauseComparison {
   std::optional<std::string> compared_step_label;
 };
 
+// The label of the one comparison kind that names no divergence: the same
+// step count, every aligned pair alike in step type and status, the same run
+// status, and no two differing diagnoses.
+inline constexpr std::string_view kNoDivergenceLabel = "No major divergence detected";
+
+// Whether the comparison names a divergence (every kind but the one above).
+[[nodiscard]] bool finds_divergence(const RootCauseComparison& comparison);
+
 // The short form of a comparison.
 struct PrimaryDifference {
   std::string label;
@@ -135,7 +143,9 @@ void write_recommendation_field(JsonWriter& w, const std::optional<Recommendatio
 // The analyze_run reply: outcome, primary, secondary, recommendation.
 void write_run_diagnosis(const RunDiagnosis& diagnosis, std::string& out);
 // The analyze_compare reply: primary_difference, diagnosis,
-// performance_delta_ms, recommendation.
+// performance_delta_ms, recommendation. A comparison that finds no
+// divergence is answered with primary_difference, diagnosis and
+// recommendation null and the delta still a number.
 void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& comparison);
 void write_primary_difference(JsonWriter& w, const PrimaryDifference& difference);
 void write_run_comparison(const RunComparison& comparison, std::string& out);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr std::string_view kKeyFolder = "quorvel-desktop";
 constexpr std::string_view kKeyFile = "storage.key";
+// The key is 44 characters of base64; a page leaves room for white space
+// around it and stops a key file that never ends (a link to /dev/zero).
+constexpr std::size_t kMaxKeyFileBytes = 4096;
 constexpr std::string_view kPrefix = "enc:v1";
 constexpr std::size_t kNonceSize = 12;
 
@@ -65,8 +69,10 @@ std::expected<StorageKey, std::string> load_or_create_storage_key() {
   // Two rounds: when the file is missing and another process creates it
   // between our look and our write, the second round reads its key.
   for (int round = 0; round < 2; ++round) {
-    auto content = platform::read_file_if_exists(path);
-    if (!content) return std::unexpected("Failed to read encryption key: " + content.error());
+    auto content = platform::read_regular_file_if_exists(path, kMaxKeyFileBytes);
+    if (!content) {
+      return std::unexpected("Failed to read encryption key: " + quoted_text(path.string()) + ": " + content.error());
+    }
     if (*content) {
       auto key = decode_storage_key(**content);
       OPENSSL_cleanse((*content)->data(), (*content)->size());

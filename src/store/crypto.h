@@ -26,10 +26,13 @@ using StorageKey = std::array<std::uint8_t, 32>;
 // new folders are 0700, the file is 0600, written completely under a
 // temporary name and linked into place, so an existing key is never replaced
 // (when another process creates it first, its key is read and returned).
+// Only a regular file of at most 4 KiB is read as the key.
 // Errors: "Could not resolve local data directory", "Failed to create key
 // directory: {}", "Failed to generate encryption key: {}", "Failed to persist
-// encryption key: {}", "Failed to read encryption key: {}", "Failed to decode
-// encryption key: {}", "Stored encryption key has an invalid length".
+// encryption key: {}", "Failed to read encryption key: {}" (the file's path
+// and why it cannot be read, or the fault of text that is not UTF-8),
+// "Failed to decode encryption key: {}", "Stored encryption key has an
+// invalid length".
 [[nodiscard]] std::expected<StorageKey, std::string> load_or_create_storage_key();
 
 // "enc:v1:<nonce>:<ciphertext>:<tag>", each part standard base64: a fresh

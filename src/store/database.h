@@ -31,7 +31,8 @@ namespace quorvel {
 // Errors, passed on unchanged by every caller:
 //   "Could not resolve local data directory"
 //   "Failed to create database directory: {}"
-//   "Failed to open SQLite database {}: {}"       (full path, library text)
+//   "Failed to open SQLite database {}: {}"       (the full path through
+//                                                  quoted_text, library text)
 //   "Failed to initialize SQLite schema: {}"
 //   and those of ensure_column.
 [[nodiscard]] std::expected<Db, std::string> open_database();

@@ -125,6 +125,57 @@ describe("two runs compared", () => {
   });
 });
 
+// The `analyze_compare` reply the run-detail view holds, read from its
+// hooks (an expression for `waitFor`): null until the reply has arrived.
+const heldCompareReply = `(() => {
+  const node = document.querySelector('.run-detail');
+  if (!node) return null;
+  const fiberKey = Object.keys(node).find((k) => k.startsWith('__reactFiber$'));
+  for (let fiber = node[fiberKey]; fiber; fiber = fiber.return) {
+    for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) {
+      const value = hook.memoizedState;
+      if (value && typeof value === 'object' && 'performance_delta_ms' in value) return value;
+    }
+  }
+  return null;
+})()`;
+
+describe("two runs that do not diverge", () => {
+  let client;
+  let primary;
+  let compared;
+  before(async () => {
+    client = await openOnHub(fixture.driver);
+    // The same step types and statuses in the same order and the same run
+    // status; only the time spent differs.
+    const steps = (durations) => durations.map((duration_ms, i) =>
+      traceStep(i + 1, ["search", "llm", "output"][i], { duration_ms }));
+    primary = await saveRun(client, { title: "Nightly answer", steps: steps([300, 900, 200]) });
+    compared = await saveRun(client, { title: "Nightly answer, slower model", steps: steps([300, 1400, 200]) });
+  });
+  after(() => closeSession(client));
+
+  it("asks what changed between the runs once the comparison has answered", async () => {
+    await openInWorkspace(client, primary.id, compared.id);
+    await waitForText(client, "Compare Runs");
+    // The engine finds no divergence: no difference, diagnosis or
+    // recommendation, only the time the compared run spent more.
+    assert.deepEqual(await waitFor(client, heldCompareReply), {
+      primary_difference: null, diagnosis: null, performance_delta_ms: 500, recommendation: null,
+    });
+    await waitForText(client, "What changed between the runs", { selector: ".divergence-card" });
+    const divergence = await textOf(client, ".divergence-card");
+    assert.match(divergence, /Use the side-by-side step view below to see where the two runs started behaving differently\./);
+    assert.doesNotMatch(divergence, /First clear difference/);
+    const summary = await textOf(client, ".compare-summary");
+    assert.match(summary, /TRACE DURATION\s*Primary\s*1400 ms\s*Compared\s*1900 ms/i);
+    assert.match(summary, /TYPE MISMATCHES\s*Primary\s*0\s*Compared\s*0/i);
+    assert.match(summary, /STATUS MISMATCHES\s*Primary\s*0\s*Compared\s*0/i);
+    assert.doesNotMatch(summary, /Compare recommendation/i);
+    await screenshot(client, "run-detail-compare-aligned");
+  });
+});
+
 describe("a running run", () => {
   let client;
   let run;

@@ -159,6 +159,16 @@ TEST(EngineWritersTest, WriteEveryKeyInOrderWithNullsForAbsentValues) {
             R"("performance_delta_ms":-600,"recommendation":{"title":null,"severity":null,"summary":null,)"
             R"("recommendedActions":[],"instrumentationTips":[],"guardrails":[],"estimatedImpact":[],)"
             R"("suggestedTestConfig":[],"secondaryIssueNotes":[]}})");
+
+  // A comparison that finds no divergence keeps only its delta.
+  out.clear();
+  comparison.primary_difference = {std::string(kNoDivergenceLabel), std::nullopt, "Aligned."};
+  comparison.diagnosis.divergence_label = kNoDivergenceLabel;
+  comparison.recommendation.title = "Compare-mode suggested fix";
+  comparison.performance_delta_ms = 250;
+  write_run_comparison(comparison, out);
+  EXPECT_EQ(out,
+            R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":250,"recommendation":null})");
 }
 
 }  // namespace

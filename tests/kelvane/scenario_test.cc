@@ -174,6 +174,17 @@ TEST_F(EvaluateScenarioTest, FailuresInTheirOrder) {
        (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
       {R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"broken.json"})",
        (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
+      // Both fixture files are read and parsed before either is loaded as a
+      // run: the second file's read or parse failure comes before the first
+      // file's malformed content.
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"nope.json"})",
+       (fixtures() / "nope.json").string() + ": No such file or directory"},
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"broken.json"})",
+       (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"empty_run.json"})",
+       (fixtures() / "empty_run.json").string() + R"(: "fixture.run missing")"},
+      {R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"empty_run.json"})",
+       (fixtures() / "empty_run.json").string() + R"(: "fixture.run missing")"},
       {R"({"fixture":"bom.json"})", (fixtures() / "bom.json").string() + ": expected value at line 1 column 1"},
       {R"({"fixture":"nested/../../outside.json"})",
        scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: nested/../../outside.json")"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/scoped_env.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -285,7 +286,24 @@ TEST_F(FieldEncryptionTest, ReportsAnUnusableDataFolder) {
     EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to create key directory: Not a directory");
   }
   fs::create_directories(key_path());
-  EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to read encryption key: Is a directory");
+  EXPECT_EQ(error_of(load_or_create_storage_key()),
+            "Failed to read encryption key: " + key_path().string() + ": Is a directory");
+}
+
+TEST_F(FieldEncryptionTest, RefusesAKeyFileThatIsNotARegularFileOrNeverEnds) {
+  using testing::SpecialFile;
+  for (SpecialFile kind : {SpecialFile::kFifo, SpecialFile::kDevZero}) {
+    SCOPED_TRACE(testing::special_file_name(kind));
+    testing::make_special_file(key_path(), kind);
+    const std::string want = "Failed to read encryption key: " + key_path().string() + ": not a regular file";
+    EXPECT_EQ(error_of(testing::without_waiting_on(key_path(), [] { return load_or_create_storage_key(); })), want);
+    EXPECT_EQ(error_of(testing::without_waiting_on(key_path(), [] { return encrypt_text("x"); })), want);
+    fs::remove(key_path());
+  }
+  // A key is 44 characters; a file of megabytes is no key.
+  write_whole_file(key_path(), std::string(1 << 20, ' '));
+  EXPECT_EQ(error_of(load_or_create_storage_key()),
+            "Failed to read encryption key: " + key_path().string() + ": larger than 4096 bytes");
 }
 
 TEST_F(FieldEncryptionTest, ReportsAKeyFolderItCannotWriteTo) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/quoted_text.h"
+#include "base/utf8.h"
 #include "support/data_home.h"
 
 namespace quorvel {
@@ -181,6 +183,33 @@ TEST_F(DatabaseTest, ReportsWhatKeptTheDatabaseFromOpening) {
   auto unresolved = open_database();
   ASSERT_FALSE(unresolved);
   EXPECT_EQ(unresolved.error(), "Could not resolve local data directory");
+}
+
+TEST(DatabaseMessageTest, QuotesTheDataFolderAsOneShortLineOfUtf8) {
+  testing::TempDir tmp;
+  // A folder name that is not UTF-8, with a folder where the database goes.
+  const fs::path not_utf8 = tmp.path() / "data\xFF\xFE\nhome";
+  fs::create_directories(not_utf8 / "quorvel-desktop" / "quorvel.db");
+  // A data folder 4,000 bytes long, more than the database library takes.
+  fs::path long_path = tmp.path();
+  while (long_path.string().size() < 3800) long_path /= std::string(200, 'd');
+  long_path /= std::string(4000 - long_path.string().size() - 1, 'e');
+  ASSERT_EQ(long_path.string().size(), 4000u);
+  fs::create_directories(long_path);
+
+  for (const fs::path& home : {not_utf8, long_path}) {
+    SCOPED_TRACE(home.string().substr(0, 80));
+    testing::ScopedEnv xdg("XDG_DATA_HOME", home.string());
+    auto db = open_database();
+    ASSERT_FALSE(db);
+    const std::string& message = db.error();
+    const std::string prefix =
+        "Failed to open SQLite database " + quoted_text((home / "quorvel-desktop" / "quorvel.db").string()) + ": ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+    EXPECT_EQ(describe_invalid_utf8(message), std::nullopt) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LT(message.size(), 500u) << message;
+  }
 }
 
 }  // namespace
