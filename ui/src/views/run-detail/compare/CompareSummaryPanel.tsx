@@ -30,7 +30,7 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
   return (
     <div className="stack compare-summary">
       <Card className="divergence-card" aria-label="Divergence">
-        <span className="caption">Compare Summary</span>
+        <span className="caption caps">Compare Summary</span>
         <h3>{diagnosis?.divergenceLabel ?? "What changed between the runs"}</h3>
         <p>
           {diagnosis?.explanation ??
@@ -49,7 +49,7 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
       <div className="figure-cards">
         {figures.map(([label, primary, compared]) => (
           <div className="figure-card compare-figure" key={label}>
-            <span className="caption">{label}</span>
+            <span className="caption caps">{label}</span>
             <div className="compare-figure-columns">
               <div>
                 <span className="faint">Primary</span>
@@ -71,7 +71,7 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
 function RootCauseCard({ caption, cause, run }: { caption: string; cause: RootCauseView | null; run: RunRecord }) {
   return (
     <Card aria-label={caption}>
-      <span className="caption">{caption}</span>
+      <span className="caption caps">{caption}</span>
       <h3>{cause ? cause.label : "Healthy run"}</h3>
       <div className="row">
         {run.status && <Chip tone="slate">{run.status.toUpperCase()}</Chip>}
@@ -90,7 +90,7 @@ function CompareRecommendationBlock({ recommendation: r }: { recommendation: Com
   ];
   return (
     <Card aria-label="Compare Recommendation">
-      <span className="caption">Compare Recommendation</span>
+      <span className="caption caps">Compare Recommendation</span>
       <h3>{r.title}</h3>
       {r.severity && (
         <div className="row">
