@@ -57,7 +57,7 @@ describe("two runs compared", () => {
     await waitForText(client, "Compare Runs");
     const header = await textOf(client, ".run-header");
     assert.match(header, new RegExp(`Run #${primary.id}[\\s\\S]*Comparing with Run #${compared.id}`));
-    assert.match(header, /PRIMARY RUN[\s\S]*Parser regression[\s\S]*COMPARED RUN[\s\S]*Parser baseline/);
+    assert.match(header, /Primary run[\s\S]*Parser regression[\s\S]*Compared run[\s\S]*Parser baseline/);
     assert.deepEqual(
       await client.executeScript("return [...document.querySelectorAll('[role=tab]')].map((t) => t.innerText);", []),
       ["Compare Summary", "Step Comparison"],

@@ -65,11 +65,11 @@ describe("a sample run", () => {
     assert.match(text, /Run #9002/);
     assert.doesNotMatch(text, /\bRefresh\b|\bReplay\b/);
     assert.deepEqual(await figureCards(client), [
-      ["TRACE DURATION", "6900 ms"],
-      ["WALL TIME", "6900 ms"],
-      ["TOKENS", "684"],
-      ["COST", "$0.006100"],
-      ["STEPS", "3"],
+      ["Trace Duration", "6900 ms"],
+      ["Wall Time", "6900 ms"],
+      ["Tokens", "684"],
+      ["Cost", "$0.006100"],
+      ["Steps", "3"],
     ]);
   });
 
@@ -77,10 +77,10 @@ describe("a sample run", () => {
     // The diagnosis arrives from `analyze_run` after the first paint.
     await waitFor(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
     const diagnosis = await textOf(client, ".diagnosis-card");
-    assert.match(diagnosis, /PRIMARY DIAGNOSIS/);
+    assert.match(diagnosis, /Primary diagnosis/);
     assert.match(diagnosis, /High impact/);
     assert.match(diagnosis, /Related step: #2 • /);
-    assert.match(await textOf(client, ".outcome-banner"), /OUTCOME[\s\S]*PRIMARY PHASE/);
+    assert.match(await textOf(client, ".outcome-banner"), /Outcome[\s\S]*Primary phase/);
     assert.match(await textOf(client, ".suggested-fix"), /priority[\s\S]*Show/);
     await screenshot(client, "run-detail-sample-summary");
 
@@ -260,7 +260,7 @@ describe("a stored run", () => {
     await waitForText(client, "Hide Raw JSON");
     await waitFor(client, rawJsonHeadingInView);
     const raw = await textOf(client, ".raw-json");
-    assert.match(raw, /Raw JSON[\s\S]*PRIMARY RUN[\s\S]*"run": \{/);
+    assert.match(raw, /Raw JSON[\s\S]*Primary run[\s\S]*"run": \{/);
     await screenshot(client, "run-detail-raw-json");
     await clickText(client, "Hide Raw JSON");
     await waitFor(client, "document.querySelector('.raw-json') === null");

@@ -14,6 +14,9 @@ export interface DialogProps {
   layer?: 1 | 2 | 3 | 4;
   size?: "sm" | "md" | "lg";
   className?: string;
+  // Names the body and puts it in the Tab cycle, so that a body long enough
+  // to scroll can be scrolled from the keyboard.
+  bodyLabel?: string;
 }
 
 const focusable =
@@ -47,7 +50,18 @@ function escapeToTopmost(event: KeyboardEvent) {
 // A modal panel over a dimmed layer. Focus moves into the panel when it opens,
 // Tab and Shift+Tab stay inside it, and focus returns to where it was when the
 // dialog goes away.
-export function Dialog({ caption, title, children, footer, onClose, accent, layer = 1, size = "md", className }: DialogProps) {
+export function Dialog({
+  caption,
+  title,
+  children,
+  footer,
+  onClose,
+  accent,
+  layer = 1,
+  size = "md",
+  className,
+  bodyLabel,
+}: DialogProps) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const closeRef = useRef(onClose);
@@ -132,7 +146,14 @@ export function Dialog({ caption, title, children, footer, onClose, accent, laye
           {caption !== undefined && <div className="caption dialog-caption">{caption}</div>}
           <h2 id={titleId}>{title}</h2>
         </header>
-        {children !== undefined && <div className="dialog-body">{children}</div>}
+        {children !== undefined &&
+          (bodyLabel === undefined ? (
+            <div className="dialog-body">{children}</div>
+          ) : (
+            <div className="dialog-body" role="region" aria-label={bodyLabel} tabIndex={0}>
+              {children}
+            </div>
+          ))}
         {footer !== undefined && <footer className="dialog-foot">{footer}</footer>}
       </div>
     </div>

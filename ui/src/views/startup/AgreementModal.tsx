@@ -10,6 +10,7 @@ export function AgreementModal({ onAccept }: { onAccept: () => void }) {
       layer={4}
       size="lg"
       className="agreement"
+      bodyLabel={agreementText.title}
       footer={
         <>
           <p className="muted agreement-note">You must accept this agreement before continuing into Quorvel.</p>

@@ -34,7 +34,7 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
   return (
     <div className="stack compare-summary">
       <Card className="divergence-card" aria-label="Divergence">
-        <span className="caption">Compare Summary</span>
+        <span className="caption caps">Compare Summary</span>
         {props.comparisonPending ? (
           <Spinner label="Loading comparison..." />
         ) : (
@@ -69,7 +69,7 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
       <div className="figure-cards">
         {figures.map(([label, primary, compared]) => (
           <div className="figure-card compare-figure" key={label}>
-            <span className="caption">{label}</span>
+            <span className="caption caps">{label}</span>
             <div className="compare-figure-columns">
               <div>
                 <span className="faint">Primary</span>
@@ -103,7 +103,7 @@ function RootCauseCard({
   if (pending) {
     return (
       <Card aria-label={caption}>
-        <span className="caption">{caption}</span>
+        <span className="caption caps">{caption}</span>
         {status && <div className="row">{status}</div>}
         <Spinner label="Loading diagnosis..." />
       </Card>
@@ -111,7 +111,7 @@ function RootCauseCard({
   }
   return (
     <Card aria-label={caption}>
-      <span className="caption">{caption}</span>
+      <span className="caption caps">{caption}</span>
       <h3>{cause ? cause.label : "Healthy run"}</h3>
       <div className="row">
         {status}
@@ -130,7 +130,7 @@ function CompareRecommendationBlock({ recommendation: r }: { recommendation: Com
   ];
   return (
     <Card aria-label="Compare Recommendation">
-      <span className="caption">Compare Recommendation</span>
+      <span className="caption caps">Compare Recommendation</span>
       <h3>{r.title}</h3>
       {r.severity && (
         <div className="row">

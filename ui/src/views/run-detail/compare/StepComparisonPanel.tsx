@@ -63,7 +63,7 @@ export function StepComparisonPanel(props: StepComparisonPanelProps) {
   return (
     <div className="stack step-comparison">
       <header className="stack-tight">
-        <span className="caption">Step Comparison</span>
+        <span className="caption caps">Step Comparison</span>
         <h3>Follow both runs step by step</h3>
         {diagnosis && (
           <p>

@@ -93,7 +93,7 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
     <div className="stack reasoning-graph">
       <header className="graph-header">
         <div className="stack-tight">
-          <span className="caption">Reasoning graph</span>
+          <span className="caption caps">Reasoning graph</span>
           <h3>Decision and evidence flow</h3>
           <p className="muted">
             This view turns the run into a node graph so you can see how the agent moved from plan to retrieval, tools,
@@ -198,7 +198,7 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
 function Figure({ label, value, tone }: { label: string; value: number; tone?: ToneName }) {
   return (
     <div className={`graph-figure${tone ? ` ${toneClass(tone)} graph-figure-toned` : ""}`}>
-      <span className="caption">{label}</span>
+      <span className="caption caps">{label}</span>
       <span className="figure-value">{value}</span>
     </div>
   );
@@ -332,30 +332,30 @@ function Inspector({
   const output = evidenceText(step.raw_output);
   return (
     <section className="card inspector" aria-label="Inspect step">
-      <span className="caption">Inspect step</span>
+      <span className="caption caps">Inspect step</span>
       <div className="row">
         <h3>{node.title}</h3>
         <Chip tone={phaseTones[node.phase]}>{node.phase}</Chip>
-        <Chip tone={nodeChipTone[node.tone]} strong>
+        <Chip tone={nodeChipTone[node.tone]}>
           {step.status ? step.status : "unknown"}
         </Chip>
       </div>
       <p>{node.subtitle}</p>
       <dl className="inspector-rows">
         <div>
-          <dt className="caption">Duration</dt>
+          <dt className="caption caps">Duration</dt>
           <dd>{typeof step.duration_ms === "number" ? roundedMs(step.duration_ms) : "Unavailable"}</dd>
         </div>
         <div>
-          <dt className="caption">Step type</dt>
+          <dt className="caption caps">Step type</dt>
           <dd>{stepTypeLabel(step.step_type)}</dd>
         </div>
         <div>
-          <dt className="caption">Status detail</dt>
+          <dt className="caption caps">Status detail</dt>
           <dd>{step.error_message ? step.error_message : "No explicit error recorded."}</dd>
         </div>
         <div>
-          <dt className="caption">Reasoning signals</dt>
+          <dt className="caption caps">Reasoning signals</dt>
           <dd className="row">
             {node.signals.length === 0
               ? "No special reasoning signals detected."
@@ -369,17 +369,17 @@ function Inspector({
       </dl>
       {(input !== "" || output !== "") && (
         <div className="stack-tight">
-          <span className="caption">Raw evidence</span>
+          <span className="caption caps">Raw evidence</span>
           <div className="io-columns">
             {input !== "" && (
               <div className="io-block">
-                <span className="caption">Input</span>
+                <span className="caption caps">Input</span>
                 <pre className="raw-text">{input}</pre>
               </div>
             )}
             {output !== "" && (
               <div className="io-block">
-                <span className="caption">Output</span>
+                <span className="caption caps">Output</span>
                 <pre className="raw-text">{output}</pre>
               </div>
             )}

@@ -87,9 +87,7 @@ function OutcomeBanner({ outcome, rootCause }: { outcome: RunOutcome; rootCause:
     <section className={`outcome-banner ${toneClass(outcomeBannerTone(outcome))}`} aria-label="Outcome">
       <div className="outcome-banner-main">
         <div className="row">
-          <Chip tone={outcomeTone(outcome)} strong>
-            {outcomeLabel(outcome)}
-          </Chip>
+          <Chip tone={outcomeTone(outcome)}>{outcomeLabel(outcome)}</Chip>
           <span className="caption">Outcome</span>
         </div>
         <p>{outcomeHint(outcome, rootCause)}</p>
