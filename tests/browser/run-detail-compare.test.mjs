@@ -127,19 +127,6 @@ describe("two runs compared", () => {
 
 // The `analyze_compare` reply the run-detail view holds, read from its
 // hooks (an expression for `waitFor`): null until the reply has arrived.
-const heldCompareReply = `(() => {
-  const node = document.querySelector('.run-detail');
-  if (!node) return null;
-  const fiberKey = Object.keys(node).find((k) => k.startsWith('__reactFiber$'));
-  for (let fiber = node[fiberKey]; fiber; fiber = fiber.return) {
-    for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) {
-      const value = hook.memoizedState;
-      if (value && typeof value === 'object' && 'performance_delta_ms' in value) return value;
-    }
-  }
-  return null;
-})()`;
-
 describe("two runs that do not diverge", () => {
   let client;
   let primary;
@@ -156,14 +143,17 @@ describe("two runs that do not diverge", () => {
   after(() => closeSession(client));
 
   it("asks what changed between the runs once the comparison has answered", async () => {
+    // Held, so that what follows reads the page after the reply, not the
+    // defaults it shows before one.
+    await holdCommand(client, "analyze_compare");
     await openInWorkspace(client, primary.id, compared.id);
-    await waitForText(client, "Compare Runs");
-    // The engine finds no divergence: no difference, diagnosis or
-    // recommendation, only the time the compared run spent more.
-    assert.deepEqual(await waitFor(client, heldCompareReply), {
-      primary_difference: null, diagnosis: null, performance_delta_ms: 500, recommendation: null,
-    });
+    await waitForText(client, "Loading comparison...", { selector: ".divergence-card" });
+    assert.ok((await releaseCommand(client, "analyze_compare")) >= 1);
+    await waitFor(client, "!document.querySelector('.divergence-card').innerText.includes('Loading')");
+    // The engine finds no divergence: the reply holds no difference,
+    // diagnosis or recommendation, only the time the compared run spent more.
     await waitForText(client, "What changed between the runs", { selector: ".divergence-card" });
+    assert.doesNotMatch(await textOf(client, ".compare-summary"), /No major divergence detected/);
     const divergence = await textOf(client, ".divergence-card");
     assert.match(divergence, /Use the side-by-side step view below to see where the two runs started behaving differently\./);
     assert.doesNotMatch(divergence, /First clear difference/);
