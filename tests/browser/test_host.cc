@@ -19,7 +19,7 @@
 //   unanswered, and "test_host_release" {command, error?} hands the kept calls
 //   to the dispatcher in order, or fails each with `error` when given
 //   (answering how many), so a test can see the page while a reply is still
-//   on its way.
+//   on its way; "test_host_held" {command} answers how many calls are kept.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -126,6 +126,11 @@ bool handle_hold(quorvel::CommandCall& call) {
     call.responder.answer(std::string("null"));
     return true;
   }
+  if (call.name == "test_host_held") {
+    auto found = held().find(*command);
+    call.responder.answer(std::to_string(found == held().end() ? 0 : found->second.size()));
+    return true;
+  }
   auto found = held().find(*command);
   std::vector<quorvel::CommandCall> calls;
   if (found != held().end()) {
@@ -149,7 +154,9 @@ bool handle_hold(quorvel::CommandCall& call) {
 }
 
 bool handle_command(quorvel::CommandCall call) {
-  if (call.name == "test_host_hold" || call.name == "test_host_release") return handle_hold(call);
+  if (call.name == "test_host_hold" || call.name == "test_host_held" || call.name == "test_host_release") {
+    return handle_hold(call);
+  }
   if (auto kept = held().find(call.name); kept != held().end()) {
     kept->second.push_back(std::move(call));
     return true;
