@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -12,7 +12,7 @@
 #include "backend/release_request.h"
 #include "base/json.h"
 #include "base/json_cursor.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 // operation and answers its call once.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

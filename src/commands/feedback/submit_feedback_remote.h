@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/json_cursor.h"
-#include "commands/command.h"
+#include "call/command.h"
 #include "feedback/feedback_record.h"
 
 namespace quorvel {
