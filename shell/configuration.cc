@@ -1,6 +1,7 @@
 // The shell configuration compiled into the desktop program.
 #include "shell/context.h"
 
+#include "shell/updater_identity.h"
 #include "shell/updater_key.h"
 
 namespace quorvel {
@@ -35,6 +36,8 @@ WindowConfig main_window() {
 
 }  // namespace
 
+UpdaterIdentity updater_identity() { return {kIdentity.version, QUORVEL_UPDATER_PUBKEY}; }
+
 ShellContext build_shell_context(PageAssets assets) {
   ShellContext context;
   context.app = kIdentity;
@@ -42,7 +45,7 @@ ShellContext build_shell_context(PageAssets assets) {
   context.csp_directives = kPolicyDirectives;
   // The key of whoever signs this build's updates, set when the program is
   // configured; endpoints stay empty.
-  context.updater = UpdaterSettings{{}, QUORVEL_UPDATER_PUBKEY};
+  context.updater = UpdaterSettings{{}, std::string(updater_identity().pubkey)};
   context.package = PackageInfo{"Quorvel", SemanticVersion{0, 2, 1}, "quorvel-desktop"};
   context.grants = main_window_grants();
   context.assets = assets;
