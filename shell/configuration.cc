@@ -3,11 +3,13 @@
 
 #include "shell/updater_identity.h"
 #include "shell/updater_key.h"
+#include "shell/version.h"
 
 namespace quorvel {
 namespace {
 
-constexpr AppIdentity kIdentity{"Quorvel", "0.2.1", "com.halvren.quorvel"};
+constexpr AppIdentity kIdentity{"Quorvel", QUORVEL_VERSION, "com.halvren.quorvel"};
+constexpr SemanticVersion kVersion{QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH};
 
 // The page reaches the shell through the web view's message channel, which
 // needs no connection source; "ipc:" stays for the shell's own scheme.
@@ -46,7 +48,7 @@ ShellContext build_shell_context(PageAssets assets) {
   // The key of whoever signs this build's updates, set when the program is
   // configured; endpoints stay empty.
   context.updater = UpdaterSettings{{}, std::string(updater_identity().pubkey)};
-  context.package = PackageInfo{"Quorvel", SemanticVersion{0, 2, 1}, "quorvel-desktop"};
+  context.package = PackageInfo{"Quorvel", kVersion, "quorvel-desktop"};
   context.grants = main_window_grants();
   context.assets = assets;
   return context;
