@@ -114,7 +114,7 @@ std::expected<StoredDiagnosisFeedback, std::string> insert_diagnosis_feedback(co
   if (!db) return std::unexpected(db.error());
 
   KeyCache keys;
-  auto payload = encrypt_text(keys, feedback_payload_text(record));
+  auto payload = encrypt_text(keys, to_json_text(record));
   if (!payload) return std::unexpected(payload.error());
   std::optional<std::string> note;
   if (record.feedback.note) {
@@ -180,8 +180,7 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
   return rows;
 }
 
-void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored) {
   w.begin_object();
   w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
@@ -197,9 +196,7 @@ void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& o
       {"compareRunId", &stored.compare_run_id},
   };
   for (const auto& [key, value] : optional_texts) w.member(key, *value);
-  w.key("payload");
-  w.raw("");
-  write_feedback_payload(stored.payload, out);
+  w.member("payload", stored.payload);
   w.end_object();
 }
 

@@ -56,8 +56,8 @@ struct StoredDiagnosisFeedback {
 [[nodiscard]] std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_feedback_list(
     std::optional<std::uint32_t> limit);
 
-// Appends one compact JSON object: id, the texts (null when absent) and under
-// `payload` the record as write_feedback_payload writes it.
-void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out);
+// One JSON object: id, the texts (null when absent) and under `payload` the
+// rating as its own write_json writes it.
+void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored);
 
 }  // namespace quorvel
