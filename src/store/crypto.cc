@@ -179,8 +179,8 @@ std::expected<std::string, std::string> decrypt_text(std::string_view stored) {
   return decrypt_text(keys, stored);
 }
 
-std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
-    KeyCache& keys, const std::optional<std::string>& stored) {
+std::expected<std::optional<std::string>, std::string> decrypt_optional_text(KeyCache& keys,
+                                                                             const std::optional<std::string>& stored) {
   if (!stored) return std::optional<std::string>();
   auto plain = decrypt_text(keys, *stored);
   if (!plain) return std::unexpected(std::move(plain.error()));

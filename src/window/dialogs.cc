@@ -31,8 +31,9 @@ void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 GtkWidget* message_box(const MessageDialogOptions& options, GtkButtonsType buttons, GtkMessageType type) {
-  GtkWidget* box = gtk_message_dialog_new(gtk::main_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          type, buttons, "%s", options.message.c_str());
+  GtkWidget* box = gtk_message_dialog_new(
+      gtk::main_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
+      "%s", options.message.c_str());
   if (options.title) gtk_window_set_title(GTK_WINDOW(box), options.title->c_str());
   return box;
 }

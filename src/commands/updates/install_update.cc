@@ -33,8 +33,8 @@ std::string manifest_endpoint(const CheckForUpdatesRequest& request) {
 // The key and version of the shell configuration compiled into the program.
 InstallUpdateSetup configured_setup() {
   const UpdaterIdentity identity = updater_identity();
-  UpdaterConfig config{{}, std::string(identity.pubkey), std::string(identity.version),
-                       std::string(platform::update_platform_name())};
+  UpdaterConfig config{
+      {}, std::string(identity.pubkey), std::string(identity.version), std::string(platform::update_platform_name())};
   return {std::move(config), UpdaterTransport{}};
 }
 
