@@ -126,14 +126,16 @@ describe("two runs compared", () => {
 });
 
 // The `analyze_compare` reply the run-detail view holds, read from its
-// hooks (an expression for `waitFor`): null until the reply has arrived.
+// hooks, where it may sit beside whether the call has answered (an
+// expression for `waitFor`): null until the reply has arrived.
 const heldCompareReply = `(() => {
   const node = document.querySelector('.run-detail');
   if (!node) return null;
   const fiberKey = Object.keys(node).find((k) => k.startsWith('__reactFiber$'));
   for (let fiber = node[fiberKey]; fiber; fiber = fiber.return) {
     for (let hook = fiber.memoizedState; hook && typeof hook === 'object' && 'next' in hook; hook = hook.next) {
-      const value = hook.memoizedState;
+      const state = hook.memoizedState;
+      const value = state && typeof state === 'object' && 'reply' in state ? state.reply : state;
       if (value && typeof value === 'object' && 'performance_delta_ms' in value) return value;
     }
   }
