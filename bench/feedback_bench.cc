@@ -43,20 +43,20 @@ DiagnosisFeedbackInput large_rating() {
 }
 
 void BM_ReadFeedbackArgument(benchmark::State& state) {
-  const Json value = parse_json(feedback_payload_text(large_rating())).value();
+  const Json value = parse_json(to_json_text(large_rating())).value();
   for (auto _ : state) benchmark::DoNotOptimize(read_feedback_argument(value));
 }
 BENCHMARK(BM_ReadFeedbackArgument);
 
 void BM_ParseFeedbackPayload(benchmark::State& state) {
-  const std::string text = feedback_payload_text(large_rating());
+  const std::string text = to_json_text(large_rating());
   for (auto _ : state) benchmark::DoNotOptimize(parse_feedback_payload(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseFeedbackPayload);
 
 void BM_ParseJsonOfTheSameText(benchmark::State& state) {
-  const std::string text = feedback_payload_text(large_rating());
+  const std::string text = to_json_text(large_rating());
   for (auto _ : state) benchmark::DoNotOptimize(parse_json(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

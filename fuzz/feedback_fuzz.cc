@@ -20,11 +20,11 @@ using quorvel::fuzz::require;
 namespace {
 
 void check_round_trip(const DiagnosisFeedbackInput& record) {
-  const std::string written = feedback_payload_text(record);
+  const std::string written = to_json_text(record);
   auto again = parse_feedback_payload(written);
   require(again.has_value(), "a rating's own text is refused: " + (again ? "" : again.error()));
   require(*again == record, "a rating's own text reads back to another record");
-  require(feedback_payload_text(*again) == written, "a rating's text is not written the same way twice");
+  require(to_json_text(*again) == written, "a rating's text is not written the same way twice");
   (void)validate_feedback(record);
 }
 

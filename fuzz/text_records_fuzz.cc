@@ -75,9 +75,9 @@ void check_cursor(std::string_view text, std::size_t whole_from) {
                                               parsed.error() + "\"");
 }
 
-// A reader of one record from text and the record's compact writer.
-template <typename Read, typename Write>
-void check_record(std::string_view text, Read read, Write write) {
+// A reader of one record from text; the record is written by its write_json.
+template <typename Read>
+void check_record(std::string_view text, Read read) {
   JsonCursor cursor(text);
   auto record = read(cursor);
   if (!record) {
@@ -88,12 +88,12 @@ void check_record(std::string_view text, Read read, Write write) {
     fuzz::require_bounded_message(end.error());
     return;
   }
-  const std::string written = write(*record);
+  const std::string written = to_json_text(*record);
   JsonCursor again_cursor(written);
   auto again = read(again_cursor);
   require(again.has_value(), "a record's own text is refused: " + (again ? "" : again.error()));
   require(again_cursor.finish().has_value(), "a record's own text has trailing characters");
-  require(write(*again) == written, "a record's own text reads back to another record");
+  require(to_json_text(*again) == written, "a record's own text reads back to another record");
 }
 
 }  // namespace
@@ -108,19 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_cursor(text, whole_from);
       break;
     case 1:
-      check_record(text, read_check_for_updates_response, write_check_for_updates_response);
+      check_record(text, read_check_for_updates_response);
       break;
     case 2:
-      check_record(text, read_record_release_install_response, write_record_release_install_response);
+      check_record(text, read_record_release_install_response);
       break;
     case 3:
-      check_record(text, read_get_notifications_response, write_get_notifications_response);
+      check_record(text, read_get_notifications_response);
       break;
     case 4:
-      check_record(text, read_ack_notification_response, write_ack_notification_response);
+      check_record(text, read_ack_notification_response);
       break;
     case 5:
-      check_record(text, read_submit_feedback_response, write_submit_feedback_response);
+      check_record(text, read_submit_feedback_response);
       break;
     case 6: {
       auto warnings = parse_import_warnings(text);

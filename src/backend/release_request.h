@@ -52,8 +52,4 @@ constexpr std::array<RecordField<T>, 3> release_fields() {
   }};
 }
 
-// The triple's fields as the first three members of a JSON object being
-// written: `version`, `platform`, `channel`.
-void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& w);
-
 }  // namespace quorvel

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -12,7 +12,7 @@
 #include "backend/release_request.h"
 #include "base/json.h"
 #include "base/json_cursor.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 
@@ -56,8 +56,11 @@ struct AckNotificationResponse {
 [[nodiscard]] std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value);
 [[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(
     JsonCursor& reply);
-[[nodiscard]] std::string write_get_notifications_response(const GetNotificationsResponse& response);
-[[nodiscard]] std::string write_ack_notification_response(const AckNotificationResponse& response);
+void write_json(JsonWriter& w, const NotificationItem& item);
+void write_json(JsonWriter& w, const GetNotificationsResponse& response);
+// The POST body of an acknowledgement: notificationId, deviceIdHash.
+void write_json(JsonWriter& w, const AckNotificationRequest& request);
+void write_json(JsonWriter& w, const AckNotificationResponse& response);
 
 // The size checks of the triple, then of `plan` ("Plan"), then the triple's
 // value checks.

@@ -48,12 +48,6 @@ constexpr RecordField<Step> kStepFields[] = {
     {"durationMs", false, [](const Json& v, Step& s) { return read_opt_u64(v, s.duration_ms); }},
 };
 
-void write_text_list(const std::vector<std::string>& texts, JsonWriter& w) {
-  w.begin_array();
-  for (const std::string& text : texts) w.string(text);
-  w.end_array();
-}
-
 }  // namespace
 
 std::expected<Diagnosis, std::string> read_diagnosis_snapshot(const Json& value) {
@@ -91,33 +85,26 @@ std::expected<StepSummaryList, std::string> read_step_summaries(JsonCursor& curs
   return read_list_text<Step>(cursor, [](JsonCursor& c) { return read_step_summary(c); });
 }
 
-void write_diagnosis_snapshot(const Diagnosis& snapshot, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Diagnosis& snapshot) {
   w.begin_object();
   w.member("outcome", snapshot.outcome);
   w.member("primaryLabel", snapshot.primary_label);
   w.member("primaryPhase", snapshot.primary_phase);
   w.member("primaryConfidence", snapshot.primary_confidence);
-  w.key("secondaryLabels");
-  write_text_list(snapshot.secondary_labels, w);
+  w.member("secondaryLabels", snapshot.secondary_labels);
   w.end_object();
 }
 
-void write_recommendation_snapshot(const Recommendation& snapshot, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Recommendation& snapshot) {
   w.begin_object();
   w.member("severity", snapshot.severity);
-  w.key("actionLabels");
-  write_text_list(snapshot.action_labels, w);
-  w.key("instrumentationLabels");
-  write_text_list(snapshot.instrumentation_labels, w);
-  w.key("guardrailLabels");
-  write_text_list(snapshot.guardrail_labels, w);
+  w.member("actionLabels", snapshot.action_labels);
+  w.member("instrumentationLabels", snapshot.instrumentation_labels);
+  w.member("guardrailLabels", snapshot.guardrail_labels);
   w.end_object();
 }
 
-void write_run_shape(const Shape& shape, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Shape& shape) {
   w.begin_object();
   w.member("totalSteps", shape.total_steps);
   w.member("traceDurationMs", shape.trace_duration_ms);
@@ -128,23 +115,13 @@ void write_run_shape(const Shape& shape, std::string& out) {
   w.end_object();
 }
 
-void write_step_summary(const Step& step, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Step& step) {
   w.begin_object();
   w.member("stepIndex", step.step_index);
   w.member("stepType", step.step_type);
   w.member("status", step.status);
   w.member("durationMs", step.duration_ms);
   w.end_object();
-}
-
-void write_step_summaries(const StepSummaryList& steps, std::string& out) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    write_step_summary(steps[i], out);
-  }
-  out.push_back(']');
 }
 
 }  // namespace quorvel

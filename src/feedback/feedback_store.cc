@@ -1,8 +1,8 @@
 #include "feedback/feedback_store.h"
 
 #include "feedback/feedback_validation.h"
+#include "store/crypto.h"
 #include "store/database.h"
-#include "store/run_rows.h"
 #include "store/sqlite.h"
 
 namespace quorvel {
@@ -49,25 +49,9 @@ std::expected<void, std::string> read_optional_column(const RowReader& row, int 
   return {};
 }
 
-std::expected<StoredDiagnosisFeedback, std::string> load_with(std::int64_t id, KeyCache& keys) {
-  auto db = open_database();
-  if (!db) return std::unexpected(db.error());
-  auto fail = [&](const std::string& cause) {
-    return std::unexpected("Failed to load diagnosis feedback " + std::to_string(id) + ": " + cause);
-  };
-  auto stmt = prepare(db->get(), std::string(kSelectFeedback) + " WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = Binder(stmt->get()).i64(id).result(); !bound) return fail(bound.error());
-  const int rc = sqlite3_step(stmt->get());
-  if (rc == SQLITE_DONE) return fail("Query returned no rows");
-  if (rc != SQLITE_ROW) return fail(sqlite_error(db->get()));
-  auto stored = map_feedback_row(stmt->get(), keys);
-  if (!stored) return fail(stored.error());
-  return stored;
-}
-
-}  // namespace
-
+// The current row of kSelectFeedback. Reads payload_json first (decrypted,
+// then "Failed to parse stored diagnosis feedback payload: {}"), then the
+// plain columns, then the note (decrypted). The error is the cause's text.
 std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stmt* stmt, KeyCache& keys) {
   const RowReader row(stmt);
   auto payload_column = row.text(kPayloadJson);
@@ -95,7 +79,7 @@ std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stm
   }
   auto note_column = row.optional_text(kNote);
   if (!note_column) return std::unexpected(note_column.error());
-  auto note = decrypt_optional_text(*note_column, keys);
+  auto note = decrypt_optional_text(keys, *note_column);
   if (!note) return std::unexpected(note.error());
   stored.note = std::move(*note);
   if (auto r = read_optional_column(row, kLocalRunId, stored.local_run_id); !r) return std::unexpected(r.error());
@@ -105,13 +89,32 @@ std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stm
   return stored;
 }
 
+std::expected<StoredDiagnosisFeedback, std::string> load_with(std::int64_t id, KeyCache& keys) {
+  auto db = open_database();
+  if (!db) return std::unexpected(db.error());
+  auto fail = [&](const std::string& cause) {
+    return std::unexpected("Failed to load diagnosis feedback " + std::to_string(id) + ": " + cause);
+  };
+  auto stmt = prepare(db->get(), std::string(kSelectFeedback) + " WHERE id = ?1");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = Binder(stmt->get()).i64(id).result(); !bound) return fail(bound.error());
+  const int rc = sqlite3_step(stmt->get());
+  if (rc == SQLITE_DONE) return fail("Query returned no rows");
+  if (rc != SQLITE_ROW) return fail(sqlite_error(db->get()));
+  auto stored = map_feedback_row(stmt->get(), keys);
+  if (!stored) return fail(stored.error());
+  return stored;
+}
+
+}  // namespace
+
 std::expected<StoredDiagnosisFeedback, std::string> insert_diagnosis_feedback(const DiagnosisFeedbackInput& record) {
   if (auto valid = validate_feedback(record); !valid) return std::unexpected(valid.error());
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
 
   KeyCache keys;
-  auto payload = encrypt_text(keys, feedback_payload_text(record));
+  auto payload = encrypt_text(keys, to_json_text(record));
   if (!payload) return std::unexpected(payload.error());
   std::optional<std::string> note;
   if (record.feedback.note) {
@@ -177,8 +180,7 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
   return rows;
 }
 
-void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored) {
   w.begin_object();
   w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
@@ -194,9 +196,7 @@ void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& o
       {"compareRunId", &stored.compare_run_id},
   };
   for (const auto& [key, value] : optional_texts) w.member(key, *value);
-  w.key("payload");
-  w.raw("");
-  write_feedback_payload(stored.payload, out);
+  w.member("payload", stored.payload);
   w.end_object();
 }
 

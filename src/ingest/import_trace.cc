@@ -185,9 +185,7 @@ std::expected<std::string, std::string> import_trace(ImportTraceRequest& request
   w.member("payload_sha256", payload_sha256);
   w.member("provenance_status", provenance->status);
   w.member("provenance_signer", provenance->signer);
-  w.key("run");
-  w.raw("");  // places the separator; the run writer appends the value
-  write_native_run(*run, buffer);
+  w.member("run", *run);
   w.end_object();
   return buffer;
 }

@@ -15,7 +15,7 @@ namespace quorvel {
 
 struct AppIdentity {
   std::string_view product_name;  // "Quorvel"
-  std::string_view version;       // "0.2.1"
+  std::string_view version;       // "major.minor.patch"
   std::string_view identifier;    // reverse-domain name towards the system
 };
 

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/command.h"
+#include "call/command.h"
 #include "shell/grants.h"
 #include "shell/plugin.h"
 

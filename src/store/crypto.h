@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,5 +78,18 @@ class KeyCache {
 // formed up to its tag.
 [[nodiscard]] std::expected<std::string, std::string> encrypt_text(KeyCache& keys, std::string_view text);
 [[nodiscard]] std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string_view stored);
+// A nullable column: NULL gives absent; otherwise decrypt_text, whose error
+// is returned unchanged.
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
+    KeyCache& keys, const std::optional<std::string>& stored);
+
+// The cipher of encrypt_text: the SHA-256 counter-mode keystream XORed over
+// `data`; encrypts and decrypts. Block k of 32 bytes is the SHA-256 of key,
+// nonce and k as eight big-endian bytes.
+[[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> data);
+// The same over `size` bytes at `data`, in place.
+void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
+                   std::size_t size);
 
 }  // namespace quorvel

@@ -64,8 +64,4 @@ struct StepRowParts {
 [[nodiscard]] std::expected<std::vector<std::string>, std::string> parse_import_warnings(
     std::string_view text);
 
-// NULL gives absent; otherwise decrypt_text, whose error is returned unchanged.
-[[nodiscard]] std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
-    const std::optional<std::string>& column, KeyCache& keys);
-
 }  // namespace quorvel

@@ -43,7 +43,7 @@ inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{2} << 30;
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // the shell configuration's, usually empty
   std::string pubkey;                  // public key text (signing_key.h)
-  std::string current_version;         // the running program's version, "0.2.1"
+  std::string current_version;         // the running program's version, "major.minor.patch"
   std::string platform;                // the manifest's key for this system, "linux"
 };
 

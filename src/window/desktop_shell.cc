@@ -17,7 +17,7 @@
 #include "window/main_window.h"
 #include "window/window_icon.h"
 
-namespace platform {
+namespace window {
 namespace gtk {
 namespace {
 GtkWindow* g_main_window = nullptr;
@@ -124,7 +124,7 @@ quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* co
       // is free goes back.
       g_idle_add(
           [](gpointer) -> gboolean {
-            return_freed_memory();
+            platform::return_freed_memory();
             return G_SOURCE_REMOVE;
           },
           nullptr);
@@ -286,7 +286,7 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.app.product_name).c_str());
 
-  auto data_dir = app_data_dir();
+  auto data_dir = platform::app_data_dir();
   if (!data_dir) return std::unexpected(data_dir.error());
   const std::string web_data = (*data_dir / identifier / "webview").string();
   const std::string web_cache = (*data_dir / identifier / "webview-cache").string();
@@ -370,4 +370,4 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   return shell.host->exit_code();
 }
 
-}  // namespace platform
+}  // namespace window

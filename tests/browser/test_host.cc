@@ -84,7 +84,7 @@ const std::int64_t kStartedAtMs = now_ms();
 
 // What the main window shows, as base64 PNG, or an error text.
 quorvel::Reply window_screenshot() {
-  GtkWindow* main = platform::gtk::main_window();
+  GtkWindow* main = window::gtk::main_window();
   GdkWindow* shown = main ? gtk_widget_get_window(GTK_WIDGET(main)) : nullptr;
   if (shown == nullptr) return std::unexpected(std::string("no window"));
   GdkPixbuf* pixels =
@@ -167,7 +167,7 @@ bool handle_command(quorvel::CommandCall call) {
   }
   if (call.name != "test_host_log") return quorvel::dispatch_command(std::move(call));
   Json window = nullptr;
-  if (GtkWindow* main = platform::gtk::main_window()) {
+  if (GtkWindow* main = window::gtk::main_window()) {
     gint width = 0, height = 0;
     gtk_window_get_size(main, &width, &height);
     GtkWidget* view = gtk_bin_get_child(GTK_BIN(main));
@@ -210,10 +210,10 @@ int main() {
   }
   std::string key_script;
   quorvel::write_json_string(*key, key_script);
-  platform::ShellOptions options;
+  window::ShellOptions options;
   options.automation = true;
   options.extra_page_scripts.push_back("window.__quorvelTestInvokeKey = " + key_script + ";");
-  auto ran = platform::run_shell(shell, *context, options);
+  auto ran = window::run_shell(shell, *context, options);
   if (!ran) {
     std::fprintf(stderr, "%s\n", ran.error().c_str());
     return 1;

@@ -10,14 +10,7 @@ namespace {
 using testing::root_cause_json;
 using testing::run_from;
 
-std::string causes_json(const std::vector<RootCause>& causes) {
-  std::string out;
-  JsonWriter w(out);
-  w.begin_array();
-  for (const RootCause& c : causes) write_root_cause(w, c);
-  w.end_array();
-  return out;
-}
+std::string causes_json(const std::vector<RootCause>& causes) { return to_json_text(causes); }
 
 RunDiagnosis diagnose(const char* run, std::optional<AnalyzeRunOptions> options = std::nullopt) {
   AnalyzeRunRequest request;

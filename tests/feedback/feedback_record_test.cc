@@ -48,7 +48,7 @@ TEST(FeedbackRecordTest, ReadsTheSampleAndWritesItBackByteForByte) {
   EXPECT_EQ(record->run_shape.total_cost, 0.125);
   ASSERT_EQ(record->step_summary.size(), 2u);
   EXPECT_FALSE(record->step_summary[1].step_type);
-  EXPECT_EQ(feedback_payload_text(*record), kFeedbackText);
+  EXPECT_EQ(to_json_text(*record), kFeedbackText);
 
   auto stored = parse_feedback_payload(kFeedbackText);
   ASSERT_TRUE(stored) << stored.error();
@@ -167,7 +167,7 @@ TEST(FeedbackRecordTest, ArgumentReaderAcceptsTheEdgesOfEachKind) {
     Json input = changed(c.change);
     auto record = read_feedback_argument(input);
     ASSERT_TRUE(record) << record.error();
-    std::string text = feedback_payload_text(*record);
+    std::string text = to_json_text(*record);
     if (c.written != nullptr) {
       EXPECT_NE(text.find(c.written), std::string::npos) << text;
     } else {
@@ -176,7 +176,7 @@ TEST(FeedbackRecordTest, ArgumentReaderAcceptsTheEdgesOfEachKind) {
     auto again = parse_feedback_payload(text);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(*again, *record);
-    EXPECT_EQ(feedback_payload_text(*again), text);
+    EXPECT_EQ(to_json_text(*again), text);
   }
 }
 

@@ -103,7 +103,7 @@ TEST(FeedbackStoreTest, SaveThenListGivesTheRecordBackExactlyAndKeepsItEncrypted
   EXPECT_EQ(*payload, kFeedbackText);
   auto reread = parse_feedback_payload(*payload);
   ASSERT_TRUE(reread) << reread.error();
-  EXPECT_EQ(feedback_payload_text(*reread), *payload);
+  EXPECT_EQ(to_json_text(*reread), *payload);
 }
 
 TEST(FeedbackStoreTest, ListsNewestFirstByCreatedAtTextThenIdWithALimit) {

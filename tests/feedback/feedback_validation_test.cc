@@ -266,15 +266,15 @@ TEST(FeedbackValidationTest, WholePayloadPassesAt65536BytesAndFailsAt65537) {
                                        &r.recommendation.instrumentation_labels, &r.recommendation.guardrail_labels};
   for (auto* list : lists) list->clear();
   for (auto* list : lists) {
-    while (list->size() < 16 && feedback_payload_text(r).size() + 1203 <= kMaxFeedbackPayloadBytes) {
+    while (list->size() < 16 && to_json_text(r).size() + 1203 <= kMaxFeedbackPayloadBytes) {
       list->push_back(control);
     }
   }
-  const std::size_t size = feedback_payload_text(r).size();
+  const std::size_t size = to_json_text(r).size();
   ASSERT_LE(size, kMaxFeedbackPayloadBytes);
   ASSERT_GE(size + 2048, kMaxFeedbackPayloadBytes);
   r.feedback.note = bytes(kMaxFeedbackPayloadBytes - size);
-  ASSERT_EQ(feedback_payload_text(r).size(), kMaxFeedbackPayloadBytes);
+  ASSERT_EQ(to_json_text(r).size(), kMaxFeedbackPayloadBytes);
   EXPECT_EQ(error_of(r), "ok");
   *r.feedback.note += "a";
   EXPECT_EQ(error_of(r), "Feedback payload exceeds the allowed size limit");

@@ -7,7 +7,7 @@
 #include "adapters/adapter_fixtures.h"
 #include "base/base64.h"
 #include "base/digest.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 namespace {

@@ -14,11 +14,7 @@ std::expected<NativeRun, std::string> load(std::string_view name, std::string_vi
   return load_fixture_run(name, parse_json(fixture_json).value());
 }
 
-std::string run_json(const NativeRun& run) {
-  std::string out;
-  write_native_run(run, out);
-  return out;
-}
+std::string run_json(const NativeRun& run) { return to_json_text(run); }
 
 TEST(LoadFixtureRunTest, RefusesFixturesWithoutRunOrSteps) {
   struct Case {

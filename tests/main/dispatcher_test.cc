@@ -58,7 +58,7 @@ TEST(DispatchCommandTest, CommandsWithoutArgumentIgnoreThePayload) {
     ASSERT_TRUE(dispatch_command(recorded_call("list_supported_schemas", payload, answers)));
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0]) << answers[0].error();
-    EXPECT_EQ(*answers[0], write_supported_schemas());
+    EXPECT_EQ(*answers[0], to_json_text(supported_schemas()));
   }
 }
 

@@ -13,11 +13,7 @@ std::expected<NativeRun, std::string> read_run_text(std::string_view text) {
   return read_native_run(*json);
 }
 
-std::string run_text(const NativeRun& run) {
-  std::string out;
-  write_native_run(run, out);
-  return out;
-}
+std::string run_text(const NativeRun& run) { return to_json_text(run); }
 
 constexpr const char* kNullStep =
     R"({"id":null,"step_index":null,"step_type":null,"display_name":null,"summary":null,"status":null,)"
@@ -173,9 +169,7 @@ TEST(RecordPieceReadersTest, StepListsAndMetricsOnTheirOwn) {
   metrics = read_run_metrics(parse_json(R"({"total_duration_ms":5})").value());
   ASSERT_TRUE(metrics && *metrics);
   EXPECT_EQ((*metrics)->total_duration_ms, 5u);
-  std::string out;
-  write_run_metrics(std::nullopt, out);
-  EXPECT_EQ(out, "null");
+  EXPECT_EQ(to_json_text(std::optional<RunMetrics>()), "null");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "shell/updater_identity.h"
+
 namespace quorvel {
 namespace {
 
@@ -38,6 +40,10 @@ TEST(ShellContextTest, HoldsTheProgramsIdentityWindowAndUpdaterSettings) {
   // that refuses updates) or the 152-character key text.
   EXPECT_TRUE(context.updater.endpoints.empty());
   EXPECT_TRUE(context.updater.pubkey.empty() || context.updater.pubkey.size() == 152u);
+  // What install_update reads instead of the whole context: the same two.
+  const UpdaterIdentity identity = updater_identity();
+  EXPECT_EQ(identity.version, context.app.version);
+  EXPECT_EQ(identity.pubkey, context.updater.pubkey);
 }
 
 TEST(ShellContextTest, GrantsTheMainWindowExactlyItsHundredPluginCommands) {

@@ -23,11 +23,7 @@ NativeStep step(std::optional<std::int64_t> index, std::string_view name) {
   return s;
 }
 
-std::string detail_text(const RunDetail& detail) {
-  std::string out;
-  write_run_detail(detail, out);
-  return out;
-}
+std::string detail_text(const RunDetail& detail) { return to_json_text(detail); }
 
 class RunStoreTest : public DataHomeTest {};
 
@@ -201,9 +197,7 @@ TEST_F(RunStoreTest, ListIsNewestFirstThenHigherId) {
   std::vector<std::int64_t> ids;
   for (const StoredRun& run : *list) ids.push_back(run.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 1, 2}));
-  std::string text;
-  write_run_list({}, text);
-  EXPECT_EQ(text, "[]");
+  EXPECT_EQ(to_json_text(std::vector<StoredRun>()), "[]");
 }
 
 TEST_F(RunStoreTest, UnreadableStoredValueFailsTheWholeQuery) {

@@ -4,7 +4,7 @@
 #include "backend/release_request.h"
 #include "backend/settings.h"
 #include "platform/update_package.h"
-#include "shell/context.h"
+#include "shell/updater_identity.h"
 #include "updates/endpoint_url.h"
 
 namespace quorvel {
@@ -30,14 +30,11 @@ std::string manifest_endpoint(const CheckForUpdatesRequest& request) {
          "&channel=" + encode_query_value(request.channel);
 }
 
-// The updater settings of the shell configuration compiled into the program,
-// and the package version the updater compares offers with.
+// The key and version of the shell configuration compiled into the program.
 InstallUpdateSetup configured_setup() {
-  const ShellContext context = build_shell_context(PageAssets{});
-  const SemanticVersion& v = context.package.version;
-  UpdaterConfig config{context.updater.endpoints, context.updater.pubkey,
-                       std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch),
-                       std::string(platform::update_platform_name())};
+  const UpdaterIdentity identity = updater_identity();
+  UpdaterConfig config{
+      {}, std::string(identity.pubkey), std::string(identity.version), std::string(platform::update_platform_name())};
   return {std::move(config), UpdaterTransport{}};
 }
 

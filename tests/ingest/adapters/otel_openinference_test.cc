@@ -210,9 +210,7 @@ TEST(OtelAdapterTest, RunTotalsSumTheSpans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     NativeRun run = parse_run(kAdapter, c.payload);
-    std::string metrics;
-    write_run_metrics(run.metrics, metrics);
-    EXPECT_EQ(metrics, c.metrics);
+    EXPECT_EQ(to_json_text(run.metrics), c.metrics);
   }
 }
 
@@ -233,9 +231,8 @@ TEST(OtelAdapterTest, WritesTheWholeStep) {
             R"({"id":1,"step_index":1,"step_type":"span","display_name":null,"summary":"OTEL/OpenInference span",)"
             R"("status":null,"duration_ms":null,"error_message":null,"raw_input":null,"raw_output":"odd",)"
             R"("metadata":{"completion_tokens":null,"estimated_cost":null,"prompt_tokens":null,"token_count":null}})");
-  std::string metrics;
-  write_run_metrics(run.metrics, metrics);
-  EXPECT_EQ(metrics, R"({"total_duration_ms":3,"total_tokens_in":null,"total_tokens_out":7,"estimated_cost":null})");
+  EXPECT_EQ(to_json_text(run.metrics),
+            R"({"total_duration_ms":3,"total_tokens_in":null,"total_tokens_out":7,"estimated_cost":null})");
 }
 
 }  // namespace

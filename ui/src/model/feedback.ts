@@ -16,7 +16,7 @@ export type TraceFormat = "native" | "otel" | "openinference" | "unknown";
 
 // The label sent as `engineVersion` unless the caller names another engine.
 export const defaultEngineLabel = "quorvel-heuristic-diagnosis-v1";
-export const feedbackAppVersion = "0.2.1";
+export const feedbackAppVersion: string = __QUORVEL_VERSION__;
 export const feedbackSchemaVersion = 1;
 export const stepSummaryLength = 12;
 

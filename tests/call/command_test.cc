@@ -1,4 +1,4 @@
-#include "commands/command.h"
+#include "call/command.h"
 
 #include <gtest/gtest.h>
 
