@@ -2,12 +2,7 @@
 // each importing as the shape it names. `support` is the support level the
 // importer gives that shape, as a display word.
 
-export interface SchemaExample {
-  title: string;
-  support: string;
-  description: string;
-  snippet: string;
-}
+import type { SchemaExample } from "../model/sampleRecords";
 
 const lines = (...rows: string[]) => rows.join("\n");
 

@@ -4,7 +4,7 @@ import { outcomeLabel, outcomeTone, capitalizeFirst, runStatusTone } from "../..
 import type { RunDetailRecord, RunDetailState } from "../../model/runDetailState";
 import type { RunRecord } from "../../model/runView";
 import { hasImportDetails } from "../../model/importSupport";
-import type { SampleRecord } from "../../samples/sampleRuns";
+import type { SampleRecord } from "../../model/sampleRecords";
 import { useCopyMark } from "../../state/copyMark";
 import { useRunDetail } from "../../state/runDetail";
 import { ExportButton } from "../export/ExportButton";
