@@ -8,6 +8,8 @@
 //   state/       hooks joining api/ and model/: the only effects and polling
 //   views/       one folder per screen; never api/ or bridge/ directly
 //   components/  shared leaf widgets, no calls
+// Test code (the *.test.ts files and test-support/, the fake shell behind the
+// bridge) is out of reach of all of them.
 import js from "@eslint/js";
 import react from "eslint-plugin-react";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -23,6 +25,10 @@ const modelValues = {
   group: ["**/model", "**/model/*"],
   allowTypeImports: true,
   message: "samples/ holds data only: it takes nothing but types from model/.",
+};
+const testOnly = {
+  group: ["**/test-support", "**/test-support/*", "vitest", "vitest/*"],
+  message: "Test support is for tests only.",
 };
 const reactOnly = {
   group: ["react", "react-dom", "react-dom/*", "react/*"],
@@ -49,14 +55,14 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", ignoreRestSiblings: true }],
     },
   },
-  { files: ["src/bridge/**"], rules: restrict(api, stateLayer, views) },
-  { files: ["src/api/**"], rules: restrict(stateLayer, views) },
-  { files: ["src/model/**"], rules: restrict(bridge, api, stateLayer, views, samples, components, reactOnly) },
-  { files: ["src/samples/**"], rules: restrict(bridge, api, stateLayer, views, components, modelValues, reactOnly) },
-  { files: ["src/state/**"], rules: restrict(bridge, views, components) },
-  { files: ["src/views/**"], rules: restrict(bridge, api) },
-  { files: ["src/components/**"], rules: restrict(bridge, api, stateLayer, views) },
-  { files: ["src/App.tsx", "src/main.tsx"], rules: restrict(bridge, api) },
+  { files: ["src/bridge/**"], rules: restrict(api, stateLayer, views, testOnly) },
+  { files: ["src/api/**"], rules: restrict(stateLayer, views, testOnly) },
+  { files: ["src/model/**"], rules: restrict(bridge, api, stateLayer, views, samples, components, reactOnly, testOnly) },
+  { files: ["src/samples/**"], rules: restrict(bridge, api, stateLayer, views, components, modelValues, reactOnly, testOnly) },
+  { files: ["src/state/**"], rules: restrict(bridge, views, components, testOnly) },
+  { files: ["src/views/**"], rules: restrict(bridge, api, testOnly) },
+  { files: ["src/components/**"], rules: restrict(bridge, api, stateLayer, views, testOnly) },
+  { files: ["src/App.tsx", "src/main.tsx"], rules: restrict(bridge, api, testOnly) },
   // Tests may stand a fake shell behind the bridge and read the built-in data.
-  { files: ["src/**/*.test.{ts,tsx}"], rules: restrict(views) },
+  { files: ["src/**/*.test.{ts,tsx}", "test-support/**"], rules: restrict(views) },
 );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { installFakeShell } from "../bridge/fakeShell";
+import { installFakeShell } from "../../test-support/fakeShell";
 import { loadBackendInfo, loadDeviceId } from "./startup";
 
 const shell = installFakeShell();
