@@ -5,7 +5,7 @@ import type { RunDetailRecord, RunDetailState } from "../../model/runDetailState
 import type { RunRecord } from "../../model/runView";
 import { hasImportDetails } from "../../model/importSupport";
 import type { SampleRecord } from "../../model/sampleRecords";
-import { useCopyMark } from "../../state/copyMark";
+import { stepCopyMark, useCopyMark } from "../../state/copyMark";
 import { useRunDetail } from "../../state/runDetail";
 import { ExportButton } from "../export/ExportButton";
 import { FeedbackPanel, type TraceFormat } from "../feedback/FeedbackPanel";
@@ -71,7 +71,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   const [fixOpen, setFixOpen] = useState(false);
   const [rawShown, setRawShown] = useState(false);
   const rawSection = useRef<HTMLElement>(null);
-  const { copiedKey, copyToClipboard } = useCopyMark();
+  const { copiedKey, copyToClipboard } = useCopyMark(stepCopyMark);
 
   // The raw JSON opens below the panels, mostly out of sight: bring it up.
   useEffect(() => {
