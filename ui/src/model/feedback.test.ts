@@ -7,6 +7,7 @@ import {
   cutToLength,
   emptyFeedbackForm,
   oversizedFieldMessage,
+  runFeedbackFacts,
   saveFailureText,
   utf8ByteLength,
   type FeedbackForm,
@@ -242,6 +243,19 @@ describe("buildFeedbackRecord", () => {
 
   it("keeps a caller's engine label", () => {
     expect(record("correct", {}, { engineVersion: "engine-x" }).engineVersion).toBe("engine-x");
+  });
+});
+
+describe("runFeedbackFacts", () => {
+  // A stored run's totals are numbers; a sample's or an older record's may
+  // be digit texts, which the record leaves out.
+  it.each([
+    { run: { total_tokens: 120, total_cost: 0.002, source_schema: "otel" }, facts: { totalTokens: 120, totalCost: 0.002, traceFormat: "otel" } },
+    { run: { total_tokens: "120", total_cost: "0.5", source_schema: "otel_openinference" }, facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" } },
+    { run: { total_tokens: null, source_schema: null }, facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" } },
+    { run: {}, facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" } },
+  ])("reads $facts from the run", ({ run, facts }) => {
+    expect(runFeedbackFacts(run)).toEqual(facts);
   });
 });
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildSampleRecord } from "../samples/sampleRuns";
-import { deriveRunDetailState, type RunDetailRecord } from "./runDetailState";
+import { deriveRunDetailState, runDetailStandIn, type RunDetailRecord } from "./runDetailState";
 import type { RunComparison, RunDiagnosis } from "./types";
 
 const primary: RunDetailRecord = {
@@ -116,5 +116,18 @@ describe("deriveRunDetailState", () => {
   it("has no run for an error record", () => {
     const state = deriveRunDetailState({ data: { error: "Failed to load run" }, compareData: null, analysis: null, compareAnalysis: null, stepFilter: "all" });
     expect([state.run, state.steps, state.wallTimeText, state.outcome]).toEqual([null, [], "-", "unknown"]);
+  });
+});
+
+describe("runDetailStandIn", () => {
+  it.each([
+    { name: "loading, whatever the record", loading: true, data: primary, standIn: { kind: "loading" } },
+    { name: "no record", loading: false, data: null, standIn: { kind: "message", text: "Run not found." } },
+    { name: "an error record", loading: false, data: { error: "Failed to load run" }, standIn: { kind: "message", text: "Failed to load run" } },
+    { name: "an error record beside a run", loading: false, data: { ...primary, error: "" }, standIn: { kind: "message", text: "" } },
+    { name: "a record without a run", loading: false, data: { steps: [] }, standIn: { kind: "message", text: "Invalid API response: missing run data." } },
+    { name: "a run", loading: false, data: primary, standIn: null },
+  ])("stands in for $name", ({ loading, data, standIn }) => {
+    expect(runDetailStandIn(loading, data)).toEqual(standIn);
   });
 });

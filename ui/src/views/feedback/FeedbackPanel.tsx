@@ -7,8 +7,6 @@ import type { StepView } from "../../model/steps";
 import { useFeedbackPanel, type FeedbackAction, type TextField } from "../../state/feedbackPanel";
 import "./feedback.css";
 
-export type { TraceFormat };
-
 export interface FeedbackPanelProps {
   runId: number | string | null;
   compareRunId?: number | string | null;
