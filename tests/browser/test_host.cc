@@ -16,10 +16,10 @@
 //   base64 PNG, read back from the display: the page is painted without GPU
 //   compositing, which the driver's own screenshot waits for in vain;
 // - "test_host_hold" {command} keeps every later call of that command
-//   unanswered, and "test_host_release" {command, error?} hands the kept calls
-//   to the dispatcher in order, or fails each with `error` when given
-//   (answering how many), so a test can see the page while a reply is still
-//   on its way.
+//   unanswered, "test_host_held" {command} answers how many are kept so far,
+//   and "test_host_release" {command, error?} hands the kept calls to the
+//   dispatcher in order, or fails each with `error` when given (answering how
+//   many), so a test can see the page while a reply is still on its way.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -127,6 +127,10 @@ bool handle_hold(quorvel::CommandCall& call) {
     return true;
   }
   auto found = held().find(*command);
+  if (call.name == "test_host_held") {
+    call.responder.answer(std::to_string(found == held().end() ? 0 : found->second.size()));
+    return true;
+  }
   std::vector<quorvel::CommandCall> calls;
   if (found != held().end()) {
     calls = std::move(found->second);
@@ -149,7 +153,9 @@ bool handle_hold(quorvel::CommandCall& call) {
 }
 
 bool handle_command(quorvel::CommandCall call) {
-  if (call.name == "test_host_hold" || call.name == "test_host_release") return handle_hold(call);
+  if (call.name == "test_host_hold" || call.name == "test_host_held" || call.name == "test_host_release") {
+    return handle_hold(call);
+  }
   if (auto kept = held().find(call.name); kept != held().end()) {
     kept->second.push_back(std::move(call));
     return true;
