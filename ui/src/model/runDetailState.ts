@@ -183,9 +183,7 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
   const compareWallTimeMs = runWallTimeMs(compareRun);
 
   const compareDiagnosis = toCompareDiagnosisView(compareAnalysis);
-  const compareBase = compareAnalysis?.recommendation
-    ? toRecommendationView(compareAnalysis.recommendation)
-    : null;
+  const compareBase = compareAnalysis?.recommendation ? toRecommendationView(compareAnalysis.recommendation) : null;
   const compareRecommendations = firstDivergenceRecommendation<RecommendationView | null>({
     compareRun,
     compareDiagnosis,

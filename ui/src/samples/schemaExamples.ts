@@ -121,12 +121,6 @@ export const schemaExamples: readonly SchemaExample[] = [
     title: "Unsupported JSON",
     support: "Best Effort",
     description: "Unknown structures are preserved and imported as generic JSON with warnings.",
-    snippet: lines(
-      "{",
-      '  "foo": "bar",',
-      '  "numbers": [1, 2, 3],',
-      '  "random_object": { "a": 10, "b": 20 }',
-      "}",
-    ),
+    snippet: lines("{", '  "foo": "bar",', '  "numbers": [1, 2, 3],', '  "random_object": { "a": 10, "b": 20 }', "}"),
   },
 ];

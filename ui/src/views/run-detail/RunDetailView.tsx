@@ -29,7 +29,15 @@ export interface RunDetailViewProps {
 }
 
 // The view's outer element, named by the runs it shows.
-function Frame({ runId, compareRunId, children }: { runId: number | null; compareRunId: number | null; children: ReactNode }) {
+function Frame({
+  runId,
+  compareRunId,
+  children,
+}: {
+  runId: number | null;
+  compareRunId: number | null;
+  children: ReactNode;
+}) {
   return (
     <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
       {children}
@@ -62,11 +70,7 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
   const state = detail.state;
   return (
     <Frame runId={runId} compareRunId={compareRunId}>
-      <RunHeader
-        state={state}
-        isSampleRun={detail.isSampleRun}
-        onBack={onBack}
-      />
+      <RunHeader state={state} isSampleRun={detail.isSampleRun} onBack={onBack} />
       <div className="row run-actions">
         {!detail.isSampleRun && <Button onClick={detail.refresh}>Refresh</Button>}
         <ExportButton state={state} activeTab={tab} focusStepIndex={view.focusStepIndex} />
@@ -78,19 +82,17 @@ export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDe
         )}
       </div>
       <div className="run-tabs">
-        <Tabs
-          tabs={view.tabs}
-          active={tab}
-          onChange={view.showTab}
-          label="Run detail"
-          idBase="run-detail"
-        />
+        <Tabs tabs={view.tabs} active={tab} onChange={view.showTab} label="Run detail" idBase="run-detail" />
       </div>
       <TabPanel idBase="run-detail" tabKey={tab}>
         <ActivePanel state={state} view={view} />
       </TabPanel>
       {view.rawShown && (
-        <RawJsonSection ref={view.rawSection} data={state.data} compareData={view.comparing ? state.compareData : null} />
+        <RawJsonSection
+          ref={view.rawSection}
+          data={state.data}
+          compareData={view.comparing ? state.compareData : null}
+        />
       )}
     </Frame>
   );

@@ -51,7 +51,9 @@ export function SupportedSchemasPanel() {
       >
         <span className="schemas-toggle-text">
           <span className="schemas-caption">Supported Schemas</span>
-          <span className="muted">See accepted JSON shapes, support levels, and copyable examples before importing.</span>
+          <span className="muted">
+            See accepted JSON shapes, support levels, and copyable examples before importing.
+          </span>
         </span>
         <span className="schemas-toggle-state">{open ? "Hide" : "Show"}</span>
       </button>
