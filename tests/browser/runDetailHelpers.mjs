@@ -144,17 +144,17 @@ export async function holdCommand(client, command) {
   if (reply.error) throw new Error(reply.error);
 }
 
-// Answers the calls of `command` kept since `holdCommand`: through the
-// dispatcher, or with the failure `error` when it is given. Waits for the
-// page's first call to reach the test host (what the page shows can run
-// ahead of it), then answers how many calls were kept.
-export async function releaseCommand(client, command, { error } = {}) {
-  const deadline = Date.now() + 20_000;
+// Answers the calls of `command` kept since `holdCommand`, once the page
+// has made one (it may ask a moment after showing that it waits): through
+// the dispatcher, or with the failure `error` when it is given. Answers how
+// many calls were kept.
+export async function releaseCommand(client, command, { error } = {}, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const kept = await invoke(client, "test_host_held", { command });
-    if (kept.error) throw new Error(kept.error);
-    if (kept.ok >= 1) break;
-    if (Date.now() > deadline) throw new Error(`no call of ${command} reached the test host`);
+    const held = await invoke(client, "test_host_held", { command });
+    if (held.error) throw new Error(held.error);
+    if (held.ok >= 1) break;
+    if (Date.now() > deadline) throw new Error(`the page never called ${command}`);
     await new Promise((r) => setTimeout(r, 50));
   }
   const reply = await invoke(client, "test_host_release", error === undefined ? { command } : { command, error });

@@ -16,10 +16,10 @@
 //   base64 PNG, read back from the display: the page is painted without GPU
 //   compositing, which the driver's own screenshot waits for in vain;
 // - "test_host_hold" {command} keeps every later call of that command
-//   unanswered, and "test_host_release" {command, error?} hands the kept calls
-//   to the dispatcher in order, or fails each with `error` when given
-//   (answering how many), so a test can see the page while a reply is still
-//   on its way; "test_host_held" {command} answers how many calls are kept.
+//   unanswered, "test_host_held" {command} answers how many are kept so far,
+//   and "test_host_release" {command, error?} hands the kept calls to the
+//   dispatcher in order, or fails each with `error` when given (answering how
+//   many), so a test can see the page while a reply is still on its way.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -126,12 +126,11 @@ bool handle_hold(quorvel::CommandCall& call) {
     call.responder.answer(std::string("null"));
     return true;
   }
+  auto found = held().find(*command);
   if (call.name == "test_host_held") {
-    auto found = held().find(*command);
     call.responder.answer(std::to_string(found == held().end() ? 0 : found->second.size()));
     return true;
   }
-  auto found = held().find(*command);
   std::vector<quorvel::CommandCall> calls;
   if (found != held().end()) {
     calls = std::move(found->second);

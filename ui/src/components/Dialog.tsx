@@ -38,7 +38,7 @@ function keepFocusInTopmost(event: FocusEvent) {
 function escapeToTopmost(event: KeyboardEvent) {
   if (event.key !== "Escape") return;
   const target = event.target instanceof Node ? event.target : null;
-  if (target && openPanels.some((open) => open.contains(target))) return;  // the panel's own handler has it
+  if (target && openPanels.some((open) => open.contains(target))) return; // the panel's own handler has it
   const top = openPanels[openPanels.length - 1];
   const action = top && escapeActions.get(top);
   if (action) {
@@ -141,7 +141,15 @@ export function Dialog({
         if (event.target === event.currentTarget) event.preventDefault();
       }}
     >
-      <div ref={panel} data-layer={layer} className={classes} role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
+      <div
+        ref={panel}
+        data-layer={layer}
+        className={classes}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+      >
         <header className="dialog-head">
           {caption !== undefined && <div className="caption dialog-caption">{caption}</div>}
           <h2 id={titleId}>{title}</h2>

@@ -226,6 +226,22 @@ export function toTraceFormat(value: string | null | undefined): TraceFormat {
   return typeof value === "string" && knownFormats.has(value) ? (value as TraceFormat) : "unknown";
 }
 
+export interface RunFeedbackFacts {
+  totalTokens: number | null;
+  totalCost: number | null;
+  traceFormat: TraceFormat;
+}
+
+// What the feedback panel takes from the run itself: its token and cost
+// totals where they are finite numbers, and its trace format.
+export function runFeedbackFacts(run: RunRecord): RunFeedbackFacts {
+  return {
+    totalTokens: numberOrNull(run.total_tokens),
+    totalCost: numberOrNull(run.total_cost),
+    traceFormat: toTraceFormat(run.source_schema),
+  };
+}
+
 // The first steps in the view's order: index, type, status and duration only.
 export function buildStepSummary(steps: readonly StepView[]): FeedbackStepSummary[] {
   return steps.slice(0, stepSummaryLength).map((step) => ({

@@ -28,8 +28,16 @@ describe("reportFileName", () => {
     { run: { id: 12, title: null }, compare: undefined, name: "run_12_report.json" },
     { run: { id: 0, title: "" }, compare: null, name: "run_unknown_report.json" },
     { run: { title: "" }, compare: null, name: "run_unknown_report.json" },
-    { run: { id: 9002, title: "Sample Run — Tool Timeout" }, compare: null, name: "Sample_Run_—_Tool_Timeout_report.json" },
-    { run: { id: 9002, title: "Sample Run — Tool Timeout" }, compare: { id: 7 }, name: "Sample_Run_—_Tool_Timeout_vs_7_report.json" },
+    {
+      run: { id: 9002, title: "Sample Run — Tool Timeout" },
+      compare: null,
+      name: "Sample_Run_—_Tool_Timeout_report.json",
+    },
+    {
+      run: { id: 9002, title: "Sample Run — Tool Timeout" },
+      compare: { id: 7 },
+      name: "Sample_Run_—_Tool_Timeout_vs_7_report.json",
+    },
     { run: { id: 4, title: "Stored" }, compare: { id: 7 }, name: "Stored_vs_7_report.json" },
     { run: { id: 4, title: "Stored" }, compare: { id: 0 }, name: "Stored_report.json" },
     { run: { id: 4, title: "Stored" }, compare: { id: "" }, name: "Stored_report.json" },

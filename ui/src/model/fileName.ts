@@ -35,9 +35,7 @@ export function reportFileName(
   compareRun?: Pick<RunRecord, "id"> | null,
 ): string {
   const base =
-    typeof run.title === "string" && run.title !== ""
-      ? run.title
-      : `run_${hasId(run.id) ? run.id : "unknown"}`;
+    typeof run.title === "string" && run.title !== "" ? run.title : `run_${hasId(run.id) ? run.id : "unknown"}`;
   const versus = compareRun && hasId(compareRun.id) ? `_vs_${compareRun.id}` : "";
   return `${sanitizeFileName(base)}${versus}_report.json`;
 }

@@ -127,7 +127,12 @@ function reply(run: Partial<ImportTraceResponse["run"]>): ImportTraceResponse {
 describe("buildSaveRunRequest", () => {
   it("takes the figures and labels of the import reply", () => {
     const request = buildSaveRunRequest(
-      reply({ title: "T", status: "failed", summary: "S", metrics: { total_duration_ms: 900, total_tokens_in: 120, total_tokens_out: 30, estimated_cost: 0.25 } }),
+      reply({
+        title: "T",
+        status: "failed",
+        summary: "S",
+        metrics: { total_duration_ms: 900, total_tokens_in: 120, total_tokens_out: 30, estimated_cost: 0.25 },
+      }),
       "",
     );
     expect(request).toEqual({

@@ -47,9 +47,10 @@ describe("mergePhaseSegments", () => {
   });
 
   it("clamps a late block inside the bar", () => {
-    expect(
-      blockPlacement({ percentStart: 99, percentWidth: 6 } as Parameters<typeof blockPlacement>[0]),
-    ).toEqual({ left: 96, width: 4 });
+    expect(blockPlacement({ percentStart: 99, percentWidth: 6 } as Parameters<typeof blockPlacement>[0])).toEqual({
+      left: 96,
+      width: 4,
+    });
     expect(
       blockPlacement({ percentStart: Number.NaN, percentWidth: Infinity } as Parameters<typeof blockPlacement>[0]),
     ).toEqual({ left: 0, width: 0 });
@@ -108,7 +109,11 @@ describe("stepRowChip", () => {
 
   it("shows the same label as the step details for every status that is not failed", () => {
     for (const status of ["completed", "Completed", "success", "", null, "running", "error"]) {
-      const [item] = buildStepDetailItems([normalizeStepMetrics({ step_type: "llm", status, duration_ms: 5 })], 5, 1200);
+      const [item] = buildStepDetailItems(
+        [normalizeStepMetrics({ step_type: "llm", status, duration_ms: 5 })],
+        5,
+        1200,
+      );
       expect(stepRowChip(status, 5, 1200).label).toBe(item.status_label);
     }
   });

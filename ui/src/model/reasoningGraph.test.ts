@@ -34,18 +34,18 @@ describe("buildReasoningGraph layout", () => {
     { n: 4, width: 1040 },
     { n: 5, width: 1236 },
   ])("$n steps make a canvas $width wide and 992 high", ({ n, width }) => {
-    const graph = buildReasoningGraph(
-      steps(...Array.from({ length: n }, (_, i) => ok(i + 1))),
-      null,
-      [],
-      "success",
-    );
+    const graph = buildReasoningGraph(steps(...Array.from({ length: n }, (_, i) => ok(i + 1))), null, [], "success");
     expect([graph.width, graph.height]).toEqual([width, 992]);
     expect(graph.edges).toHaveLength(n - 1);
   });
 
   it("places a node by position and phase lane", () => {
-    const graph = buildReasoningGraph(steps(ok(1, { step_type: "search" }), ok(2, { step_type: "parse" })), null, [], "success");
+    const graph = buildReasoningGraph(
+      steps(ok(1, { step_type: "search" }), ok(2, { step_type: "parse" })),
+      null,
+      [],
+      "success",
+    );
     expect(graph.nodes.map((n) => [n.x, n.y, n.phase])).toEqual([
       [42, 34 + 132, "Retrieve"],
       [42 + 236, 34 + 4 * 132, "Parse"],
@@ -169,7 +169,9 @@ describe("edgePath", () => {
   it("curves from the middle of one side to the other with an arrowhead", () => {
     const graph = buildReasoningGraph(steps(ok(1), ok(2)), null, [], "success");
     const { d, arrow } = edgePath(graph.nodes[0], graph.nodes[1]);
-    expect(d).toBe(`M 250 ${34 + 3 * 132 + 52} C 264 ${34 + 3 * 132 + 52}, 264 ${34 + 3 * 132 + 52}, 278 ${34 + 3 * 132 + 52}`);
+    expect(d).toBe(
+      `M 250 ${34 + 3 * 132 + 52} C 264 ${34 + 3 * 132 + 52}, 264 ${34 + 3 * 132 + 52}, 278 ${34 + 3 * 132 + 52}`,
+    );
     expect(arrow).toBe(`270,${34 + 3 * 132 + 47} 278,${34 + 3 * 132 + 52} 270,${34 + 3 * 132 + 57}`);
   });
 });
@@ -211,7 +213,12 @@ describe("node titles", () => {
     expect(nodeTitleWidth(node)).toBe(184);
     // The chip starts 50 px from the right edge, 6 px of air before it.
     expect(nodeTitleWidth({ ...node, isRootCause: true })).toBe(208 - 50 - 6 - 12);
-    const graph = buildReasoningGraph(steps(ok(1, { display_name: "Call the regional weather service" })), root(1), [], "failed");
+    const graph = buildReasoningGraph(
+      steps(ok(1, { display_name: "Call the regional weather service" })),
+      root(1),
+      [],
+      "failed",
+    );
     const [drawn] = graph.nodes;
     const title = fitText(drawn.title, nodeTitleWidth(drawn), measure);
     expect(title).toBe("1. Call the regiona…");
@@ -240,12 +247,16 @@ describe("keyword search over raw values", () => {
   function expected(step: StepView): string[] {
     const text = keywordText(step);
     const signals = reference.filter(([, p]) => p.test(text)).map(([s]) => s);
-    if (/error|exception|failed/.test(text) && !signals.includes("Timeout signal")) signals.push("Failure or exception signal");
+    if (/error|exception|failed/.test(text) && !signals.includes("Timeout signal"))
+      signals.push("Failure or exception signal");
     return signals;
   }
 
   it.each([
-    { name: "a keyword across the blank between two parts", step: { summary: "request timed", error_message: "out at the gateway" } },
+    {
+      name: "a keyword across the blank between two parts",
+      step: { summary: "request timed", error_message: "out at the gateway" },
+    },
     { name: "a keyword in an object key", step: { metadata: { timeout_ms: 5000 } } },
     { name: "letters an escape adds", step: { raw_output: { a: "\timeout" } } },
     { name: "capital letters", step: { raw_input: ["NO RESULTS", { X: "Hallucinated" }] } },

@@ -64,8 +64,19 @@ export interface ReasoningGraph {
 
 // Keyword lists, each matched anywhere in a step's lower-cased texts.
 const warningWords = [
-  "retry", "fallback", "assum", "unsupported", "empty result", "no results", "timeout", "slow", "warning",
-  "degraded", "hallucin", "guess", "confident",
+  "retry",
+  "fallback",
+  "assum",
+  "unsupported",
+  "empty result",
+  "no results",
+  "timeout",
+  "slow",
+  "warning",
+  "degraded",
+  "hallucin",
+  "guess",
+  "confident",
 ];
 const loopPattern = /retry|again|repeat|loop/;
 
@@ -110,7 +121,6 @@ export function evidenceText(value: unknown): string {
     return String(value);
   }
 }
-
 
 // The parts of a step's keyword text, in order: its summary, error message,
 // raw output and raw input when not empty, then its metadata (an empty
@@ -176,7 +186,8 @@ export function nodeSubtitle(step: StepView): string {
   );
   // Only the start of a long raw value can show; whitespace runs shrink to
   // one blank, so a few hundred characters of its JSON text are plenty.
-  const raw = typeof first === "string" || first === undefined ? (first ?? "") : jsonTextPrefix(first, 4 * subtitleLimit);
+  const raw =
+    typeof first === "string" || first === undefined ? (first ?? "") : jsonTextPrefix(first, 4 * subtitleLimit);
   const text = raw.replace(/\s+/g, " ").trim();
   if (text === "") return "No summary available.";
   const chars = Array.from(text);
@@ -232,8 +243,7 @@ function edgeBetween(a: GraphNode, b: GraphNode): GraphEdge {
   } else if (b.tone === "success" && a.tone !== "danger") {
     tone = "success";
   }
-  const sameKind =
-    keywordFacts(a.step).type === keywordFacts(b.step).type && a.phase === b.phase;
+  const sameKind = keywordFacts(a.step).type === keywordFacts(b.step).type && a.phase === b.phase;
   if (sameKind) {
     const la = loopText(a.step);
     const lb = loopText(b.step);
@@ -264,9 +274,7 @@ export function buildReasoningGraph(
 ): ReasoningGraph {
   const g = graphGeometry;
   const secondaryIndexes = new Set(
-    secondaryIssues
-      .map((issue) => issue.failedStepIndex)
-      .filter((index): index is number => typeof index === "number"),
+    secondaryIssues.map((issue) => issue.failedStepIndex).filter((index): index is number => typeof index === "number"),
   );
   const rootIndex = typeof rootCause?.failedStepIndex === "number" ? rootCause.failedStepIndex : null;
 

@@ -104,6 +104,19 @@ export interface RunDetailState {
   slowThreshold: number;
 }
 
+// What the view shows in place of a run: the loading screen, or the one
+// message that says why there is no run to show.
+export type RunDetailStandIn = { kind: "loading" } | { kind: "message"; text: string };
+
+// The stand-in while the records load, when the record is missing or is an
+// error record, or when it carries no run; null when there is a run to show.
+export function runDetailStandIn(loading: boolean, data: RunDetailRecord | null): RunDetailStandIn | null {
+  if (loading) return { kind: "loading" };
+  if (!data || data.error !== undefined) return { kind: "message", text: data?.error ?? "Run not found." };
+  if (!data.run) return { kind: "message", text: "Invalid API response: missing run data." };
+  return null;
+}
+
 // The record's steps as the view keeps them: normalised, then ordered by
 // step index.
 export function viewSteps(record: RunDetailRecord | null): StepView[] {
@@ -170,9 +183,7 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
   const compareWallTimeMs = runWallTimeMs(compareRun);
 
   const compareDiagnosis = toCompareDiagnosisView(compareAnalysis);
-  const compareBase = compareAnalysis?.recommendation
-    ? toRecommendationView(compareAnalysis.recommendation)
-    : null;
+  const compareBase = compareAnalysis?.recommendation ? toRecommendationView(compareAnalysis.recommendation) : null;
   const compareRecommendations = firstDivergenceRecommendation<RecommendationView | null>({
     compareRun,
     compareDiagnosis,

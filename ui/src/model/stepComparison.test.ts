@@ -59,11 +59,39 @@ describe("pairFlags", () => {
 describe("pairFactTexts", () => {
   it.each([
     { name: "only a compared step", a: [], b: [step(1)], kind: "-", result: "-", label: "Structure change" },
-    { name: "only a primary step", a: [step(1, { status: "failed" })], b: [], kind: "-", result: "-", label: "Structure change" },
+    {
+      name: "only a primary step",
+      a: [step(1, { status: "failed" })],
+      b: [],
+      kind: "-",
+      result: "-",
+      label: "Structure change",
+    },
     { name: "two agreeing steps", a: [step(1)], b: [step(1)], kind: "Yes", result: "Yes", label: "Matched" },
-    { name: "another type", a: [step(1, { step_type: "tool" })], b: [step(1)], kind: "No", result: "Yes", label: "Type mismatch" },
-    { name: "another status", a: [step(1, { status: "failed" })], b: [step(1)], kind: "Yes", result: "No", label: "Status mismatch" },
-    { name: "both changed", a: [step(1, { step_type: "tool", status: "failed" })], b: [step(1)], kind: "No", result: "No", label: "Status mismatch" },
+    {
+      name: "another type",
+      a: [step(1, { step_type: "tool" })],
+      b: [step(1)],
+      kind: "No",
+      result: "Yes",
+      label: "Type mismatch",
+    },
+    {
+      name: "another status",
+      a: [step(1, { status: "failed" })],
+      b: [step(1)],
+      kind: "Yes",
+      result: "No",
+      label: "Status mismatch",
+    },
+    {
+      name: "both changed",
+      a: [step(1, { step_type: "tool", status: "failed" })],
+      b: [step(1)],
+      kind: "No",
+      result: "No",
+      label: "Status mismatch",
+    },
   ])("$name: $kind, $result", ({ a, b, kind, result, label }) => {
     const [pair] = pairStepsByIndex(views(a), views(b));
     const flags = pairFlags(pair, 1200);

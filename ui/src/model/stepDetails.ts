@@ -1,15 +1,7 @@
 // The per-step figures and texts of the Step Details tab, also written to
 // the JSON export.
 
-import {
-  finiteOrNull,
-  isToolStep,
-  statusLabel,
-  stepCostText,
-  stepTypeLabel,
-  tokenText,
-  type StepView,
-} from "./steps";
+import { finiteOrNull, isToolStep, statusLabel, stepCostText, stepTypeLabel, tokenText, type StepView } from "./steps";
 import type { Tone } from "./tones";
 import type { JsonValue } from "./types";
 

@@ -7,23 +7,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { analyzeCompare, analyzeRun } from "../api/analysis";
 import { getRunDetail } from "../api/runs";
 import { buildAnalyzeRequest, buildCompareRequest } from "../model/analysis";
-import {
-  deriveRunDetailState,
-  viewSteps,
-  type RunDetailRecord,
-  type RunDetailState,
-} from "../model/runDetailState";
+import { deriveRunDetailState, viewSteps, type RunDetailRecord, type RunDetailState } from "../model/runDetailState";
 import { toRunDetailView } from "../model/runView";
 import { primeKeywordFacts } from "../model/reasoningGraph";
 import { defaultSlowThresholdMs, type StepView } from "../model/steps";
 import type { RunComparison, RunDiagnosis } from "../model/types";
-import {
-  initialSnapshot,
-  LatestOnly,
-  RunDetailLoader,
-  type LoaderDeps,
-  type LoaderSnapshot,
-} from "./runDetailLoader";
+import { initialSnapshot, LatestOnly, RunDetailLoader, type LoaderDeps, type LoaderSnapshot } from "./runDetailLoader";
 
 export interface RunDetailInputs {
   runId: number | null;
@@ -132,10 +121,7 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
   const compareRun = compareData?.run ?? null;
 
   const diagnose = useMemo(
-    () =>
-      run && steps.length > 0
-        ? () => analyzeRun(buildAnalyzeRequest(run, steps, defaultSlowThresholdMs))
-        : null,
+    () => (run && steps.length > 0 ? () => analyzeRun(buildAnalyzeRequest(run, steps, defaultSlowThresholdMs)) : null),
     [run, steps],
   );
   const compare = useMemo(
@@ -162,7 +148,17 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
         steps,
         compareSteps,
       }),
-    [data, compareData, analysis, compareAnalysis, analysisPending, compareAnalysisPending, stepFilter, steps, compareSteps],
+    [
+      data,
+      compareData,
+      analysis,
+      compareAnalysis,
+      analysisPending,
+      compareAnalysisPending,
+      stepFilter,
+      steps,
+      compareSteps,
+    ],
   );
   return { ...snapshot, state, refresh };
 }

@@ -22,8 +22,7 @@ function harness(inputs: Partial<LoaderInputs>) {
   const loader = new RunDetailLoader(
     { runId: null, compareRunId: null, sampleData: null, ...inputs },
     {
-      loadRecord: (id) =>
-        new Promise<RunDetailRecord>((resolve, reject) => calls.push({ id, resolve, reject })),
+      loadRecord: (id) => new Promise<RunDetailRecord>((resolve, reject) => calls.push({ id, resolve, reject })),
       setInterval: (callback) => {
         tick = callback;
         return 1;
@@ -181,15 +180,24 @@ describe("LatestOnly", () => {
     const applied: (string | null)[] = [];
     let first!: (v: string) => void;
     let second!: (v: string) => void;
-    latest.start(() => new Promise((r) => (first = r)), (v) => applied.push(v));
-    latest.start(() => new Promise((r) => (second = r)), (v) => applied.push(v));
+    latest.start(
+      () => new Promise((r) => (first = r)),
+      (v) => applied.push(v),
+    );
+    latest.start(
+      () => new Promise((r) => (second = r)),
+      (v) => applied.push(v),
+    );
     second("new");
     first("old");
     await new Promise((r) => setTimeout(r, 0));
     expect(applied).toEqual(["new"]);
 
     let third!: (v: string) => void;
-    latest.start(() => new Promise((r) => (third = r)), (v) => applied.push(v));
+    latest.start(
+      () => new Promise((r) => (third = r)),
+      (v) => applied.push(v),
+    );
     latest.cancel();
     third("late");
     await new Promise((r) => setTimeout(r, 0));
@@ -198,7 +206,11 @@ describe("LatestOnly", () => {
 
   it("counts as answered from the first reply or failure of a request, and not before", async () => {
     const settle = () => new Promise((r) => setTimeout(r, 0));
-    const cases: { name: string; answer: (resolve: (v: string) => void, reject: (e: unknown) => void) => void; value: string | null }[] = [
+    const cases: {
+      name: string;
+      answer: (resolve: (v: string) => void, reject: (e: unknown) => void) => void;
+      value: string | null;
+    }[] = [
       { name: "a reply", answer: (resolve) => resolve("diagnosis"), value: "diagnosis" },
       { name: "a failure", answer: (_, reject) => reject("Run contains too many steps"), value: null },
     ];
@@ -212,8 +224,14 @@ describe("LatestOnly", () => {
       let stale!: (v: string) => void;
       let resolve!: (v: string) => void;
       let reject!: (e: unknown) => void;
-      latest.start(() => new Promise((r) => (stale = r)), (v) => applied.push(v));
-      latest.start(() => new Promise((r, j) => ((resolve = r), (reject = j))), (v) => applied.push(v));
+      latest.start(
+        () => new Promise((r) => (stale = r)),
+        (v) => applied.push(v),
+      );
+      latest.start(
+        () => new Promise((r, j) => ((resolve = r), (reject = j))),
+        (v) => applied.push(v),
+      );
       // A reply that a newer request overtook answers nothing.
       stale("old");
       await settle();
@@ -225,7 +243,10 @@ describe("LatestOnly", () => {
       expect(applied, name).toEqual([null, value]);
 
       // Later requests keep it answered while they are on their way.
-      latest.start(() => new Promise(() => {}), (v) => applied.push(v));
+      latest.start(
+        () => new Promise(() => {}),
+        (v) => applied.push(v),
+      );
       expect(latest.answered(), name).toBe(true);
     }
   });
@@ -233,7 +254,10 @@ describe("LatestOnly", () => {
   it("is not answered by a reply that comes after cancel", async () => {
     const latest = new LatestOnly<string>();
     let late!: (v: string) => void;
-    latest.start(() => new Promise((r) => (late = r)), () => {});
+    latest.start(
+      () => new Promise((r) => (late = r)),
+      () => {},
+    );
     latest.cancel();
     late("late");
     await new Promise((r) => setTimeout(r, 0));
@@ -244,7 +268,10 @@ describe("LatestOnly", () => {
     const latest = new LatestOnly<string>();
     const applied: (string | null)[] = [];
     latest.start(null, (v) => applied.push(v));
-    latest.start(() => Promise.reject(new Error("x")), (v) => applied.push(v));
+    latest.start(
+      () => Promise.reject(new Error("x")),
+      (v) => applied.push(v),
+    );
     await new Promise((r) => setTimeout(r, 0));
     expect(applied).toEqual([null, null]);
   });

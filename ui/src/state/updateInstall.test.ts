@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type ShellCall } from "../bridge/fakeShell";
+import { installFakeShell, type ShellCall } from "../../test-support/fakeShell";
 import { installOrOpenDownloadPage } from "./updateInstall";
 
 const shell = installFakeShell();

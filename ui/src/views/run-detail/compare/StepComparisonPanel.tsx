@@ -136,8 +136,22 @@ function PairCard({
       {open && (
         <div className="pair-card-body stack">
           <div className="two-columns">
-            <StepSideCard title="Primary" step={pair.primary} side="primary" flags={flags} copiedKey={copiedKey} copyToClipboard={copyToClipboard} />
-            <StepSideCard title="Compared" step={pair.compare} side="compare" flags={flags} copiedKey={copiedKey} copyToClipboard={copyToClipboard} />
+            <StepSideCard
+              title="Primary"
+              step={pair.primary}
+              side="primary"
+              flags={flags}
+              copiedKey={copiedKey}
+              copyToClipboard={copyToClipboard}
+            />
+            <StepSideCard
+              title="Compared"
+              step={pair.compare}
+              side="compare"
+              flags={flags}
+              copiedKey={copiedKey}
+              copyToClipboard={copyToClipboard}
+            />
           </div>
           <dl className="facts">
             <div>

@@ -51,7 +51,13 @@ const nodeChipTone: Readonly<Record<NodeTone, ToneName>> = {
 // Pixels drawn beyond each side of the visible part of the canvas.
 const overscanPx = 480;
 
-export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome, onFocusStep }: ReasoningGraphViewProps) {
+export function ReasoningGraphView({
+  steps,
+  rootCause,
+  secondaryIssues,
+  outcome,
+  onFocusStep,
+}: ReasoningGraphViewProps) {
   const graph = useMemo(
     () => buildReasoningGraph(steps, rootCause, secondaryIssues, outcome),
     [steps, rootCause, secondaryIssues, outcome],
@@ -188,9 +194,7 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
         </p>
       )}
 
-      {selected && (
-        <Inspector node={selected} secondaryCount={secondaryIssues.length} onFocusStep={onFocusStep} />
-      )}
+      {selected && <Inspector node={selected} secondaryCount={secondaryIssues.length} onFocusStep={onFocusStep} />}
     </div>
   );
 }
@@ -336,9 +340,7 @@ function Inspector({
       <div className="row">
         <h3>{node.title}</h3>
         <Chip tone={phaseTones[node.phase]}>{node.phase}</Chip>
-        <Chip tone={nodeChipTone[node.tone]}>
-          {step.status ? step.status : "unknown"}
-        </Chip>
+        <Chip tone={nodeChipTone[node.tone]}>{step.status ? step.status : "unknown"}</Chip>
       </div>
       <p>{node.subtitle}</p>
       <dl className="inspector-rows">

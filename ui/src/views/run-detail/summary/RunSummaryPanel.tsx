@@ -226,7 +226,11 @@ function SuggestedFixPanel({
       <button type="button" className="disclosure-head suggested-fix-head" aria-expanded={isOpen} onClick={onToggle}>
         <span className="suggested-fix-text">
           <h3>{r?.title ? r.title : "Suggested fix"}</h3>
-          {pending ? <span className="muted">Loading...</span> : r?.summary && <span className="muted">{r.summary}</span>}
+          {pending ? (
+            <span className="muted">Loading...</span>
+          ) : (
+            r?.summary && <span className="muted">{r.summary}</span>
+          )}
         </span>
         {r?.severity && <Chip tone="amber">{`${r.severity} priority`}</Chip>}
         <span className="toggle-word">{isOpen ? "Hide" : "Show"}</span>

@@ -225,7 +225,10 @@ function TimelineStepRow({
   const chip = stepRowChip(step.status, duration, threshold);
   const name = step.display_name || step.summary || normalizeStepType(step.step_type);
   return (
-    <div className={`timeline-step ${toneClass(phaseTone(summary.status))}${focused ? " timeline-step-focused" : ""}`} data-step-index={String(step.step_index)}>
+    <div
+      className={`timeline-step ${toneClass(phaseTone(summary.status))}${focused ? " timeline-step-focused" : ""}`}
+      data-step-index={String(step.step_index)}
+    >
       <span className="mono">{`Step ${step.step_index}`}</span>
       <span className="timeline-step-name">{name}</span>
       <Chip tone={chip.tone} strong>
