@@ -28,8 +28,7 @@ DiagnosisFeedbackInput large_rating() {
   r.run_ref = {"1234", "1235"};
   std::string note;
   while (note.size() + 24 <= 2048) note += "Line \"one\"\tcafé, 東京.\n";
-  r.feedback = {"partly_correct", "Tool failure", note, "medium",
-                FeedbackReviewInput{note, true, "first_name", "Ada"}};
+  r.feedback = {"partly_correct", "Tool failure", note, "medium", FeedbackReviewInput{note, true, "first_name", "Ada"}};
   std::string label;
   while (label.size() + 12 <= 200) label += "Label \\ é\x01 ";
   const std::vector<std::string> labels(16, label);

@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto argument = read_feedback_argument(*value);
   if (stored) {
-    require(argument.has_value(), "the argument reader refuses a rating the text reader reads: " +
-                                      (argument ? "" : argument.error()));
+    require(argument.has_value(),
+            "the argument reader refuses a rating the text reader reads: " + (argument ? "" : argument.error()));
     require(*argument == *stored, "the two readers read one text to different ratings");
   }
   if (argument) check_round_trip(*argument);

@@ -23,8 +23,7 @@ struct CheckForUpdatesRequest {
 
 // Reads the triple from an object (`version`, `platform`, `channel`, all
 // required texts) or an array of the three. Messages are the record reader's.
-[[nodiscard]] std::expected<CheckForUpdatesRequest, std::string> read_check_for_updates_request(
-    const Json& value);
+[[nodiscard]] std::expected<CheckForUpdatesRequest, std::string> read_check_for_updates_request(const Json& value);
 
 // "{label} exceeds the allowed size limit".
 [[nodiscard]] std::string size_limit_message(std::string_view label);

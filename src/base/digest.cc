@@ -85,9 +85,7 @@ std::string sha256_hex(std::string_view data) {
   return out;
 }
 
-Digest hmac_sha256(std::string_view key, std::string_view message) {
-  return hmac_sha256_parts(key, {message});
-}
+Digest hmac_sha256(std::string_view key, std::string_view message) { return hmac_sha256_parts(key, {message}); }
 
 bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   if (a.size() != b.size()) return false;

@@ -130,8 +130,10 @@ class JsonWriter {
   }
   // A record, through its write_json.
   template <typename T>
-  requires requires(JsonWriter& w, const T& v) { write_json(w, v); }
-  void put(const T& v) { write_json(*this, v); }
+    requires requires(JsonWriter& w, const T& v) { write_json(w, v); }
+  void put(const T& v) {
+    write_json(*this, v);
+  }
 
   // A member: its key, then its value as put() writes it.
   template <typename T>
@@ -152,7 +154,7 @@ class JsonWriter {
 // The compact JSON text of one value as JsonWriter::put writes it: a record
 // through its write_json, a list as an array, an absent optional as null.
 template <typename T>
-requires requires(JsonWriter& w, const T& v) { w.put(v); }
+  requires requires(JsonWriter& w, const T& v) { w.put(v); }
 [[nodiscard]] std::string to_json_text(const T& value) {
   std::string out;
   JsonWriter w(out);

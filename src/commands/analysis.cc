@@ -7,8 +7,8 @@
 namespace quorvel {
 
 void analyze_run(CommandCall call) {
-  auto request = take_argument("analyze_run", "request", call.payload,
-                               [](Json value) { return take_analyze_run_request(value); });
+  auto request =
+      take_argument("analyze_run", "request", call.payload, [](Json value) { return take_analyze_run_request(value); });
   if (!request) {
     call.responder.answer(std::unexpected(request.error()));
     return;

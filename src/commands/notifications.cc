@@ -32,21 +32,17 @@ constexpr RecordField<NotificationItem> kItemFields[] = {
 constexpr std::string_view kItemKind = "NotificationItem";
 
 ReadResult read_items(const Json& value, GetNotificationsResponse& response) {
-  return assign_result(read_list<NotificationItem>(value,
-                                                   [](const Json& entry) {
-                                                     return read_record<NotificationItem>(entry, kItemKind,
-                                                                                          kItemFields);
-                                                   }),
-                       response.items);
+  return assign_result(
+      read_list<NotificationItem>(
+          value, [](const Json& entry) { return read_record<NotificationItem>(entry, kItemKind, kItemFields); }),
+      response.items);
 }
 
 ReadResult read_items_text(JsonCursor& cursor, GetNotificationsResponse& response) {
-  return assign_result(read_list_text<NotificationItem>(cursor,
-                                                        [](JsonCursor& entry) {
-                                                          return read_record_text<NotificationItem>(
-                                                              entry, kItemKind, kItemFields);
-                                                        }),
-                       response.items);
+  return assign_result(
+      read_list_text<NotificationItem>(
+          cursor, [](JsonCursor& entry) { return read_record_text<NotificationItem>(entry, kItemKind, kItemFields); }),
+      response.items);
 }
 
 constexpr RecordField<GetNotificationsResponse> kGetResponseFields[] = {

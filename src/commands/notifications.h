@@ -51,11 +51,9 @@ struct AckNotificationResponse {
 // arguments from their parsed values) and the compact writers (every key,
 // null for an absent value, keys in declaration order).
 [[nodiscard]] std::expected<GetNotificationsRequest, std::string> read_get_notifications_request(const Json& value);
-[[nodiscard]] std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(JsonCursor& reply);
 [[nodiscard]] std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value);
-[[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(JsonCursor& reply);
 void write_json(JsonWriter& w, const NotificationItem& item);
 void write_json(JsonWriter& w, const GetNotificationsResponse& response);
 // The POST body of an acknowledgement: notificationId, deviceIdHash.
@@ -67,8 +65,7 @@ void write_json(JsonWriter& w, const AckNotificationResponse& response);
 [[nodiscard]] std::expected<void, std::string> validate_get_notifications_request(
     const GetNotificationsRequest& request);
 // "Notification id", then "Device id hash", each at most 128 bytes.
-[[nodiscard]] std::expected<void, std::string> validate_ack_notification_request(
-    const AckNotificationRequest& request);
+[[nodiscard]] std::expected<void, std::string> validate_ack_notification_request(const AckNotificationRequest& request);
 
 // GET /get-notifications?version=..&platform=..&channel=..[&plan=..].
 [[nodiscard]] std::expected<GetNotificationsResponse, std::string> fetch_notifications(

@@ -123,10 +123,8 @@ struct RunComparison {
 // The same from a value the caller gives up, moving the run's values out of it.
 [[nodiscard]] std::expected<AnalyzeRunRequest, std::string> take_analyze_run_request(Json& value);
 // JSON null reads as absent options.
-[[nodiscard]] std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(
-    const Json& value);
-[[nodiscard]] std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(
-    const Json& value);
+[[nodiscard]] std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(const Json& value);
+[[nodiscard]] std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(const Json& value);
 
 // Writers: one JSON object, every key in record order, null for an absent
 // optional value, [] for an empty list. They cannot fail.

@@ -42,7 +42,8 @@ ReadResult read_review_field_text(JsonCursor& c, User& u) {
   if (*kind == JsonCursor::Kind::kScalar) {
     auto value = c.read_value();
     if (!value) return std::unexpected(value.error());
-    if (!value->is_null()) return std::unexpected(c.at_last(invalid_type(*value, "struct " + std::string(kReviewKind))));
+    if (!value->is_null())
+      return std::unexpected(c.at_last(invalid_type(*value, "struct " + std::string(kReviewKind))));
     u.review.reset();
     return {};
   }
@@ -88,8 +89,7 @@ constexpr RecordField<Input> kInputFields[] = {
      [](JsonCursor& c, Input& r) { return assign_result(read_recommendation_snapshot(c), r.recommendation); }},
     {"runShape", true, [](const Json& v, Input& r) { return assign_result(read_run_shape(v), r.run_shape); },
      [](JsonCursor& c, Input& r) { return assign_result(read_run_shape(c), r.run_shape); }},
-    {"stepSummary", true,
-     [](const Json& v, Input& r) { return assign_result(read_step_summaries(v), r.step_summary); },
+    {"stepSummary", true, [](const Json& v, Input& r) { return assign_result(read_step_summaries(v), r.step_summary); },
      [](JsonCursor& c, Input& r) { return assign_result(read_step_summaries(c), r.step_summary); }},
 };
 

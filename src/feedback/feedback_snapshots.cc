@@ -14,8 +14,7 @@ constexpr RecordField<Diagnosis> kDiagnosisFields[] = {
     {"outcome", true, [](const Json& v, Diagnosis& d) { return read_text(v, d.outcome); }},
     {"primaryLabel", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_label); }},
     {"primaryPhase", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_phase); }},
-    {"primaryConfidence", false,
-     [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_confidence); }},
+    {"primaryConfidence", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_confidence); }},
     {"secondaryLabels", true, [](const Json& v, Diagnosis& d) { return read_text_list(v, d.secondary_labels); },
      [](JsonCursor& c, Diagnosis& d) { return read_text_list_text(c, d.secondary_labels); }},
 };
@@ -27,8 +26,7 @@ constexpr RecordField<Recommendation> kRecommendationFields[] = {
     {"instrumentationLabels", true,
      [](const Json& v, Recommendation& r) { return read_text_list(v, r.instrumentation_labels); },
      [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.instrumentation_labels); }},
-    {"guardrailLabels", true,
-     [](const Json& v, Recommendation& r) { return read_text_list(v, r.guardrail_labels); },
+    {"guardrailLabels", true, [](const Json& v, Recommendation& r) { return read_text_list(v, r.guardrail_labels); },
      [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.guardrail_labels); }},
 };
 

@@ -67,9 +67,9 @@ std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stm
   if (!id) return std::unexpected(id.error());
   stored.id = *id;
   const std::pair<Column, std::string*> texts[] = {
-      {kCreatedAt, &stored.created_at},       {kAppVersion, &stored.app_version},
+      {kCreatedAt, &stored.created_at},         {kAppVersion, &stored.app_version},
       {kEngineVersion, &stored.engine_version}, {kAnalysisMode, &stored.analysis_mode},
-      {kTraceFormat, &stored.trace_format},   {kVerdict, &stored.verdict},
+      {kTraceFormat, &stored.trace_format},     {kVerdict, &stored.verdict},
   };
   for (const auto& [column, out] : texts) {
     if (auto r = read_text_column(row, column, *out); !r) return std::unexpected(r.error());
@@ -128,11 +128,16 @@ std::expected<StoredDiagnosisFeedback, std::string> insert_diagnosis_feedback(co
   if (!stmt) return fail(stmt.error());
   // The binder does not copy texts: the values live until the insert ran.
   const std::optional<std::string> values[] = {
-      record.created_at,          record.app_version,
-      record.engine_version,      record.analysis_mode,
-      record.trace_format,        record.feedback.verdict,
-      record.feedback.expected_label, note,
-      record.run_ref.local_run_id, record.run_ref.compare_run_id,
+      record.created_at,
+      record.app_version,
+      record.engine_version,
+      record.analysis_mode,
+      record.trace_format,
+      record.feedback.verdict,
+      record.feedback.expected_label,
+      note,
+      record.run_ref.local_run_id,
+      record.run_ref.compare_run_id,
       std::move(*payload),
   };
   Binder binder(stmt->get());
@@ -170,8 +175,9 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
     const int rc = sqlite3_step(stmt->get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      return std::unexpected((first ? "Failed to query diagnosis feedback: " : "Failed to collect diagnosis feedback rows: ") +
-                             sqlite_error(db->get()));
+      return std::unexpected(
+          (first ? "Failed to query diagnosis feedback: " : "Failed to collect diagnosis feedback rows: ") +
+          sqlite_error(db->get()));
     }
     auto stored = map_feedback_row(stmt->get(), keys);
     if (!stored) return std::unexpected("Failed to collect diagnosis feedback rows: " + stored.error());
@@ -184,9 +190,9 @@ void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored) {
   w.begin_object();
   w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
-      {"createdAt", &stored.created_at},       {"appVersion", &stored.app_version},
+      {"createdAt", &stored.created_at},         {"appVersion", &stored.app_version},
       {"engineVersion", &stored.engine_version}, {"analysisMode", &stored.analysis_mode},
-      {"traceFormat", &stored.trace_format},   {"verdict", &stored.verdict},
+      {"traceFormat", &stored.trace_format},     {"verdict", &stored.verdict},
   };
   for (const auto& [key, value] : texts) w.member(key, *value);
   const std::pair<std::string_view, const std::optional<std::string>*> optional_texts[] = {

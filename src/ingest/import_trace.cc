@@ -98,7 +98,9 @@ struct WarningRule {
 constexpr WarningRule kWarningRules[] = {
     {"This payload was imported using a partially supported adapter. Some provider-specific fields may be "
      "flattened.",
-     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) { return a.support_level() == "partial"; }},
+     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) {
+       return a.support_level() == "partial";
+     }},
     {"This payload was imported using a best-effort adapter. Review raw JSON before trusting all analysis details.",
      [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) {
        return a.support_level() == "best_effort";

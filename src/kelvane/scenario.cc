@@ -80,14 +80,10 @@ bool is_label_path(std::string_view path) {
 
 std::string json_value_text(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::string:
-      return value.get<std::string>();
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "true" : "false";
-    case Json::value_t::number_unsigned:
-      return std::to_string(value.get<std::uint64_t>());
-    case Json::value_t::number_integer:
-      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::string: return value.get<std::string>();
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
     case Json::value_t::number_float: {
       std::string out;
       write_json_double(value.get<double>(), out);
@@ -103,10 +99,8 @@ std::string json_value_text(const Json& value) {
       }
       return out;
     }
-    case Json::value_t::object:
-      return to_json_text(value);
-    default:
-      return "";
+    case Json::value_t::object: return to_json_text(value);
+    default: return "";
   }
 }
 

@@ -341,7 +341,8 @@ std::expected<std::optional<RegularFile>, std::string> open_regular_file(const s
 std::string larger_than(std::size_t max_bytes) { return "larger than " + std::to_string(max_bytes) + " bytes"; }
 
 FileContents::FileContents(FileContents&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)), size_(std::exchange(other.size_, 0)),
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
       read_(std::move(other.read_)) {}
 
 FileContents& FileContents::operator=(FileContents&& other) noexcept {
@@ -358,8 +359,8 @@ FileContents::~FileContents() {
   if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
 }
 
-std::expected<std::optional<FileContents>, std::string> FileContents::open_if_exists(
-    const std::filesystem::path& path, std::size_t max_bytes) {
+std::expected<std::optional<FileContents>, std::string> FileContents::open_if_exists(const std::filesystem::path& path,
+                                                                                     std::size_t max_bytes) {
   auto file = open_regular_file(path, max_bytes);
   if (!file) return std::unexpected(file.error());
   if (!*file) return std::optional<FileContents>();
@@ -397,7 +398,7 @@ std::expected<std::optional<std::string>, std::string> read_file_if_exists(const
 }
 
 std::expected<std::optional<std::string>, std::string> read_regular_file_if_exists(const std::filesystem::path& path,
-                                                                                    std::size_t max_bytes) {
+                                                                                   std::size_t max_bytes) {
   auto file = open_regular_file(path, max_bytes);
   if (!file) return std::unexpected(file.error());
   if (!*file) return std::optional<std::string>();

@@ -59,7 +59,11 @@ ReadResult read_metrics_field(const Json& v, NativeRun& r) {
 }
 
 constexpr RunField kRunFields[] = {
-    {"id", true, [](const Json& v, NativeRun& r) -> ReadResult { r.id = v; return {}; }},
+    {"id", true,
+     [](const Json& v, NativeRun& r) -> ReadResult {
+       r.id = v;
+       return {};
+     }},
     {"status", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.status); }},
     {"summary", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.summary); }},
     {"title", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.title); }},

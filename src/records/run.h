@@ -36,7 +36,7 @@ struct RunMetrics {
 
 // The implicit moves count as noexcept; the Json member's move cannot throw.
 struct NativeRun {  // NOLINT(bugprone-exception-escape)
-  Json id;  // any value, JSON null included
+  Json id;          // any value, JSON null included
   std::optional<std::string> status;
   std::optional<std::string> summary;
   std::optional<std::string> title;

@@ -39,7 +39,7 @@ struct WindowConfig {
   bool maximized = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  bool incognito = false;        // the web view keeps its data between starts
+  bool incognito = false;  // the web view keeps its data between starts
   bool zoom_hotkeys = false;
   bool drag_drop_enabled = true;  // the shell, not the page, takes dropped files
 };

@@ -52,8 +52,7 @@ using StorageKey = std::array<std::uint8_t, 32>;
 
 // The same with a key the caller already loaded, so that one store operation
 // reads the key file once however many values it encrypts.
-[[nodiscard]] std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key,
-                                                                        std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key, std::string_view text);
 // The storage key for one store operation: loaded with
 // load_or_create_storage_key at the first get() that succeeds, then kept until
 // the object goes away (its memory is wiped then). A failed load is not kept:

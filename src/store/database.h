@@ -45,7 +45,6 @@ namespace quorvel {
 //   "Failed to collect schema info for {}: {}"  (a row could not be read)
 //   "Failed to add column {} to {}: {}"        (column, table, library text)
 [[nodiscard]] std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view table,
-                                                             std::string_view column,
-                                                             std::string_view declared_type);
+                                                             std::string_view column, std::string_view declared_type);
 
 }  // namespace quorvel

@@ -110,8 +110,7 @@ constexpr std::optional<JsonText> StoredStep::*kStepJsonFields[] = {&StoredStep:
                                                                     &StoredStep::metadata};
 
 template <typename Record, std::size_t N>
-std::expected<Record, std::string> map_row(sqlite3_stmt* stmt, KeyCache& keys,
-                                           const ColumnRead<Record> (&reads)[N]) {
+std::expected<Record, std::string> map_row(sqlite3_stmt* stmt, KeyCache& keys, const ColumnRead<Record> (&reads)[N]) {
   const RowReader row(stmt);
   Record record;
   for (const ColumnRead<Record>& read : reads) {

@@ -21,8 +21,7 @@ const std::string kInsertStep =
 const std::string kSelectRun = "SELECT " + std::string(kRunColumns) + " FROM runs WHERE id = ?1";
 const std::string kSelectSteps =
     "SELECT " + std::string(kStepColumns) + " FROM steps WHERE run_id = ?1 ORDER BY step_index ASC, id ASC";
-const std::string kSelectRuns =
-    "SELECT " + std::string(kRunColumns) + " FROM runs ORDER BY updated_at DESC, id DESC";
+const std::string kSelectRuns = "SELECT " + std::string(kRunColumns) + " FROM runs ORDER BY updated_at DESC, id DESC";
 
 // Steps a statement that returns no rows; the library's text on failure.
 std::expected<void, std::string> step_done(sqlite3* db, sqlite3_stmt* stmt) {
@@ -80,8 +79,8 @@ void store_values(std::span<const NativeStep> part, KeyCache& keys, std::vector<
   });
 }
 
-std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id,
-                                                  std::span<const NativeStep> steps, KeyCache& keys) {
+std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id, std::span<const NativeStep> steps,
+                                                  KeyCache& keys) {
   if (steps.empty()) return {};
   auto fail = [](const std::string& why) { return std::unexpected("Failed to insert step: " + why); };
   auto stmt = prepare(db, kInsertStep);  // prepared once, reset for every step
@@ -131,8 +130,8 @@ std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_
 // busy handler, until the first one ends. A save that started as a reader
 // would instead find the lock taken at its first insert and fail at once, as
 // waiting could then deadlock.
-std::expected<std::int64_t, std::string> write_run(sqlite3* db, const RunValues& run,
-                                                   std::span<const NativeStep> steps, KeyCache& keys) {
+std::expected<std::int64_t, std::string> write_run(sqlite3* db, const RunValues& run, std::span<const NativeStep> steps,
+                                                   KeyCache& keys) {
   if (auto begun = execute(db, "BEGIN IMMEDIATE"); !begun) {
     return std::unexpected("Failed to open transaction: " + begun.error());
   }

@@ -33,7 +33,7 @@ namespace quorvel {
 // writes a RunDetail, read and written a step at a time. The steps are let
 // go once stored, before the run is read back.
 [[nodiscard]] std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
-                                                                                std::vector<NativeStep>&& steps);
+                                                                                 std::vector<NativeStep>&& steps);
 
 // The run with id `run_id` and its steps ordered by step_index, then id.
 // Errors: those of open_database, "Run {} not found", "Failed to query run {}: {}",

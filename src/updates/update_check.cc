@@ -8,14 +8,17 @@ namespace {
 
 using UpdateField = RecordField<CheckForUpdatesResponse>;
 constexpr UpdateField kUpdateFields[] = {
-    {"updateAvailable", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.update_available); }},
-    {"latestVersion", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.latest_version); }},
+    {"updateAvailable", true,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.update_available); }},
+    {"latestVersion", false,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.latest_version); }},
     {"minimumSupportedVersion", false,
      [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.minimum_supported_version); }},
     {"mandatory", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.mandatory); }},
     {"downloadUrl", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.download_url); }},
     {"signature", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.signature); }},
-    {"releaseNotes", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.release_notes); }},
+    {"releaseNotes", false,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.release_notes); }},
     {"publishedAt", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.published_at); }},
     {"message", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.message); }},
 };
@@ -25,7 +28,8 @@ constexpr RecordField<RecordReleaseInstallRequest> kInstallRequestFields[] = {
     kTripleFields[0],
     kTripleFields[1],
     kTripleFields[2],
-    {"deviceIdHash", true, [](const Json& v, RecordReleaseInstallRequest& r) { return read_text(v, r.device_id_hash); }},
+    {"deviceIdHash", true,
+     [](const Json& v, RecordReleaseInstallRequest& r) { return read_text(v, r.device_id_hash); }},
 };
 
 using InstallField = RecordField<RecordReleaseInstallResponse>;
@@ -47,8 +51,7 @@ std::expected<RecordReleaseInstallRequest, std::string> read_record_release_inst
 }
 
 std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(JsonCursor& reply) {
-  return read_record_text<RecordReleaseInstallResponse>(reply, "RecordReleaseInstallResponse",
-                                                         kInstallResponseFields);
+  return read_record_text<RecordReleaseInstallResponse>(reply, "RecordReleaseInstallResponse", kInstallResponseFields);
 }
 
 void write_json(JsonWriter& w, const CheckForUpdatesResponse& response) {

@@ -39,8 +39,7 @@ struct RecordReleaseInstallResponse {
 // Readers (object or array form; the backend's replies from their text, the
 // argument from its parsed value) and compact writers (every key in
 // declaration order, null for an absent value).
-[[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(JsonCursor& reply);
 [[nodiscard]] std::expected<RecordReleaseInstallRequest, std::string> read_record_release_install_request(
     const Json& value);
 [[nodiscard]] std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(

@@ -50,8 +50,8 @@ struct UpdaterConfig {
 // Where an updater's requests and files go. The desktop program uses the
 // defaults; tests point them at their own server and folders.
 struct UpdaterTransport {
-  std::string trusted_ca_pem;          // see HttpsClientSettings
-  std::filesystem::path work_parent;   // empty: platform::temp_folder()
+  std::string trusted_ca_pem;         // see HttpsClientSettings
+  std::filesystem::path work_parent;  // empty: platform::temp_folder()
 };
 
 struct AvailableUpdate {

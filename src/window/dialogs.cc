@@ -69,13 +69,13 @@ class NativeDialogs final : public DialogBackend {
 
   void show_message(const MessageDialogOptions& options, std::function<void()> done) override {
     GtkWidget* box = message_box(options, GTK_BUTTONS_OK, GTK_MESSAGE_INFO);
-    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
-                       std::unique_ptr<Pending<std::function<void()>>> pending(
-                           static_cast<Pending<std::function<void()>>*>(data));
-                       gtk_widget_destroy(GTK_WIDGET(dialog));
-                       pending->done();
-                     }),
-                     new Pending<std::function<void()>>{std::move(done)});
+    g_signal_connect(
+        box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
+          std::unique_ptr<Pending<std::function<void()>>> pending(static_cast<Pending<std::function<void()>>*>(data));
+          gtk_widget_destroy(GTK_WIDGET(dialog));
+          pending->done();
+        }),
+        new Pending<std::function<void()>>{std::move(done)});
     gtk_widget_show(box);
   }
 

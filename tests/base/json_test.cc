@@ -47,8 +47,7 @@ TEST(JsonWriteTest, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   std::string text = "a\"b\\c/\b\f\n\r\t";
   text.push_back('\0');
   text += "\x01\x1f\x7f\xc3\xa9";
-  EXPECT_EQ(to_json_text(Json(text)),
-            "\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0000\\u0001\\u001f\x7f\xc3\xa9\"");
+  EXPECT_EQ(to_json_text(Json(text)), "\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0000\\u0001\\u001f\x7f\xc3\xa9\"");
 }
 
 TEST(JsonWriteTest, ObjectKeysInByteOrderWithoutWhiteSpace) {

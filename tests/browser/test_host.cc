@@ -96,8 +96,8 @@ quorvel::Reply window_screenshot() {
   g_object_unref(pixels);
   if (!saved) return std::unexpected(std::string("the picture could not be written"));
   std::string reply;
-  quorvel::write_json_string(
-      quorvel::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(png), size)), reply);
+  quorvel::write_json_string(quorvel::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(png), size)),
+                             reply);
   g_free(png);
   return reply;
 }
@@ -146,7 +146,8 @@ bool handle_hold(quorvel::CommandCall& call) {
   for (auto& kept : calls) {
     const quorvel::Responder responder = kept.responder;
     const std::string name = kept.name;
-    if (!quorvel::dispatch_command(std::move(kept))) responder.answer(std::unexpected("Command " + name + " not found"));
+    if (!quorvel::dispatch_command(std::move(kept)))
+      responder.answer(std::unexpected("Command " + name + " not found"));
   }
   call.responder.answer(std::to_string(count));
   return true;
@@ -200,9 +201,8 @@ int main() {
   quorvel::register_shell_plugins(shell, {std::make_shared<ScriptedDialogs>(), std::make_shared<ScriptedOpener>()});
   shell.set_command_handler(handle_command);
   std::optional<quorvel::ShellContext> context;
-  auto built = platform::run_on_thread(8 * 1024 * 1024, [&context] {
-    context = quorvel::build_shell_context(quorvel::embedded_page_assets());
-  });
+  auto built = platform::run_on_thread(
+      8 * 1024 * 1024, [&context] { context = quorvel::build_shell_context(quorvel::embedded_page_assets()); });
   if (!built) {
     std::fprintf(stderr, "%s\n", built.error().c_str());
     return 101;

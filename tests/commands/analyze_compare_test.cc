@@ -36,7 +36,8 @@ TEST(AnalyzeCompareTest, AnswersTheComparisonInItsKeyOrder) {
   const std::string want =
       R"({"primary_difference":{"label":"Primary run ended earlier","divergence_step":3,)"
       R"("explanation":"Run A has no matching step at index 3 while Run B continues."},)"
-      R"("diagnosis":{"primary_root_cause":)" + healthy + R"(,"compared_root_cause":)" + healthy +
+      R"("diagnosis":{"primary_root_cause":)" +
+      healthy + R"(,"compared_root_cause":)" + healthy +
       R"(,"divergence_label":"Primary run ended earlier","divergence_phase":"Tool","confidence":"high",)"
       R"("explanation":"Run A has no matching step at index 3 while Run B continues.",)"
       R"("signals":["Primary run has no matching step while compared continues."],"divergence_step_index":3,)"
@@ -67,8 +68,7 @@ TEST(AnalyzeCompareTest, RunsThatDoNotDivergeAnswerThreeNullsAndTheDelta) {
                                   {"step_type":"llm","status":"completed"})");
   const Reply reply = invoke_command("analyze_compare", request(a, b));
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(*reply,
-            R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":100,"recommendation":null})");
+  EXPECT_EQ(*reply, R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":100,"recommendation":null})");
 
   const Reply same = invoke_command("analyze_compare", request(a, a));
   ASSERT_TRUE(same) << same.error();

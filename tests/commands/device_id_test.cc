@@ -138,8 +138,8 @@ TEST(DeviceIdTest, ReportsWhatCannotBeReadOrWritten) {
   if (geteuid() != 0) {  // root writes anywhere
     TempDataHome home;
     std::filesystem::create_directories(id_file(home).parent_path());
-    std::filesystem::permissions(id_file(home).parent_path(), std::filesystem::perms::owner_read |
-                                                                  std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(id_file(home).parent_path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     auto id = resolve_device_id(fixed_machine);
     ASSERT_FALSE(id);
     EXPECT_TRUE(id.error().starts_with("Failed to save device id: ")) << id.error();

@@ -26,11 +26,17 @@ TEST(AnalyzeRunRequestTest, KeepsGivenOptionsApartFromAbsentOnes) {
       {R"({"run":{"id":1,"steps":[]},"options":null})", false, {}, {}, {}},
       {R"({"run":{"id":1,"steps":[]},"options":{}})", true, {}, {}, {}},
       {R"({"run":{"id":1,"steps":[]},"options":{"include_secondary":false,"other":1}})", true, {}, false, {}},
-      {R"({"run":{"id":1,"steps":[]},"options":{"slow_threshold_ms":0,"include_recommendations":null}})", true, 0,
-       {}, {}},
+      {R"({"run":{"id":1,"steps":[]},"options":{"slow_threshold_ms":0,"include_recommendations":null}})",
+       true,
+       0,
+       {},
+       {}},
       {R"([{"id":1,"steps":[]},[1200,true,false]])", true, 1200, true, false},
-      {R"({"options":{"slow_threshold_ms":18446744073709551615},"run":{"id":"r","steps":[]},"x":[]})", true,
-       18446744073709551615ULL, {}, {}},
+      {R"({"options":{"slow_threshold_ms":18446744073709551615},"run":{"id":"r","steps":[]},"x":[]})",
+       true,
+       18446744073709551615ULL,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -216,8 +216,7 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
       {"Feedback verdict exceeds the allowed size limit", [&] { r.feedback.verdict = "correct"; }},
       {"Feedback expected label exceeds the allowed size limit", [&] { r.feedback.expected_label.reset(); }},
       {"Feedback note exceeds the allowed size limit", [&] { r.feedback.note = ""; }},
-      {"Feedback severity of problem exceeds the allowed size limit",
-       [&] { r.feedback.severity_of_problem = "low"; }},
+      {"Feedback severity of problem exceeds the allowed size limit", [&] { r.feedback.severity_of_problem = "low"; }},
       {"Feedback review text exceeds the allowed size limit", [&] { review.text = " \t"; }},
       {"Feedback review attribution exceeds the allowed size limit", [&] { review.attribution = "First_name"; }},
       {"Feedback review first name exceeds the allowed size limit", [&] { review.first_name = " "; }},
@@ -233,8 +232,7 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
       {"Feedback diagnosis outcome exceeds the allowed size limit", [&] { r.diagnosis.outcome = "failed"; }},
       {"Feedback primary label exceeds the allowed size limit", [&] { r.diagnosis.primary_label.reset(); }},
       {"Feedback primary phase exceeds the allowed size limit", [&] { r.diagnosis.primary_phase.reset(); }},
-      {"Feedback primary confidence exceeds the allowed size limit",
-       [&] { r.diagnosis.primary_confidence.reset(); }},
+      {"Feedback primary confidence exceeds the allowed size limit", [&] { r.diagnosis.primary_confidence.reset(); }},
       {"Feedback secondary labels contains too many entries", [&] { r.diagnosis.secondary_labels = {}; }},
       {"Feedback recommendation severity exceeds the allowed size limit", [&] { r.recommendation.severity = ""; }},
       {"Feedback action labels contains too many entries", [&] { r.recommendation.action_labels = {}; }},
@@ -242,10 +240,12 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
        [&] { r.recommendation.instrumentation_labels = {}; }},
       {"Feedback guardrail labels contains too many entries", [&] { r.recommendation.guardrail_labels = {}; }},
       {"Feedback step summary contains too many entries", [&] { r.step_summary.resize(32); }},
-      {"Feedback step type exceeds the allowed size limit", [&] {
+      {"Feedback step type exceeds the allowed size limit",
+       [&] {
          for (auto& step : r.step_summary) step.step_type.reset();
        }},
-      {"Feedback step status exceeds the allowed size limit", [&] {
+      {"Feedback step status exceeds the allowed size limit",
+       [&] {
          for (auto& step : r.step_summary) step.status.reset();
        }},
   };

@@ -32,14 +32,9 @@ TEST(DispatchCommandTest, MatchesNamesExactly) {
     bool known;
   };
   const Case cases[] = {
-      {"list_supported_schemas", true},
-      {"List_supported_schemas", false},
-      {"list_supported_schemas ", false},
-      {"list_supported_schema", false},
-      {" list_supported_schemas", false},
-      {"", false},
-      {"plugin:dialog|save", false},
-      {"no_such_command", false},
+      {"list_supported_schemas", true}, {"List_supported_schemas", false},  {"list_supported_schemas ", false},
+      {"list_supported_schema", false}, {" list_supported_schemas", false}, {"", false},
+      {"plugin:dialog|save", false},    {"no_such_command", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

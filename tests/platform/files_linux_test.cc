@@ -88,14 +88,13 @@ TEST(AbandonedTempFilesTest, RemovesOnlyUnlockedTemporaryFilesOfTheNamedFile) {
     bool removed;
   };
   const Case files[] = {
-      {".data.db.aZ09xQ", true},   // what a killed creator leaves
-      {".data.db.Q1w2E3", true},
-      {".data.db.aZ09x", false},   // five characters
-      {".data.db.aZ09xQ7", false}, // seven
-      {".data.db.aZ-9xQ", false},  // not a letter or digit
-      {"data.db.aZ09xQ", false},   // no leading dot
-      {".other.db.aZ09xQ", false}, // another file's
-      {".data.db.lockd1", false},  // held locked below: a creator at work
+      {".data.db.aZ09xQ", true},                               // what a killed creator leaves
+      {".data.db.Q1w2E3", true},   {".data.db.aZ09x", false},  // five characters
+      {".data.db.aZ09xQ7", false},                             // seven
+      {".data.db.aZ-9xQ", false},                              // not a letter or digit
+      {"data.db.aZ09xQ", false},                               // no leading dot
+      {".other.db.aZ09xQ", false},                             // another file's
+      {".data.db.lockd1", false},                              // held locked below: a creator at work
   };
   for (const Case& c : files) testing::write_whole_file(tmp.path() / c.name, "");
   fs::create_directory(tmp.path() / ".data.db.folder");

@@ -106,9 +106,8 @@ TEST(NativeRunWriterTest, WritesEveryKeyInDeclarationOrder) {
       {R"(["r",null,null,null,[],null])", R"({"id":"r")" + empty_run_tail},
       {R"({"metrics":null,"other":{"x":[1]},"steps":[],"id":{"b":1,"a":[2.5,-3]}})",
        R"({"id":{"a":[2.5,-3],"b":1})" + empty_run_tail},
-      {R"({"id":1,"steps":[{}]})",
-       std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") + kNullStep +
-           R"(],"metrics":null})"},
+      {R"({"id":1,"steps":[{}]})", std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") +
+                                       kNullStep + R"(],"metrics":null})"},
       {R"({"id":1,"steps":[{"id":null,"raw_input":null,"metadata":null}]})",
        std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") + kNullStep +
            R"(],"metrics":null})"},
@@ -146,9 +145,10 @@ TEST(NativeRunWriterTest, WritesNonFiniteCostAsNull) {
   run.id = "r";
   run.metrics.emplace();
   run.metrics->estimated_cost = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(run_text(run),
-            R"({"id":"r","status":null,"summary":null,"title":null,"steps":[],)"
-            R"("metrics":{"total_duration_ms":null,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
+  EXPECT_EQ(
+      run_text(run),
+      R"({"id":"r","status":null,"summary":null,"title":null,"steps":[],)"
+      R"("metrics":{"total_duration_ms":null,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
 }
 
 TEST(RecordPieceReadersTest, StepListsAndMetricsOnTheirOwn) {

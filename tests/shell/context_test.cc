@@ -29,10 +29,10 @@ TEST(ShellContextTest, HoldsTheProgramsIdentityWindowAndUpdaterSettings) {
   EXPECT_EQ(w.title, "Quorvel");
   EXPECT_EQ(w.width, 800);
   EXPECT_EQ(w.height, 600);
-  const bool on[] = {w.resizable, w.maximizable, w.minimizable, w.closable, w.focus, w.visible, w.decorations,
-                     w.drag_drop_enabled};
-  const bool off[] = {w.center, w.fullscreen, w.maximized, w.always_on_top, w.skip_taskbar, w.incognito,
-                      w.zoom_hotkeys};
+  const bool on[] = {w.resizable, w.maximizable, w.minimizable, w.closable,
+                     w.focus,     w.visible,     w.decorations, w.drag_drop_enabled};
+  const bool off[] = {w.center,       w.fullscreen, w.maximized,   w.always_on_top,
+                      w.skip_taskbar, w.incognito,  w.zoom_hotkeys};
   for (bool setting : on) EXPECT_TRUE(setting);
   for (bool setting : off) EXPECT_FALSE(setting);
 
@@ -62,7 +62,7 @@ TEST(ShellContextTest, GrantsTheMainWindowExactlyItsHundredPluginCommands) {
     }
   }
   const std::map<std::string, int> expected = {
-      {"app", 7},  {"dialog", 5},  {"event", 4},     {"fs", 1},   {"image", 5},    {"menu", 22}, {"opener", 2},
+      {"app", 7},  {"dialog", 5},    {"event", 4}, {"fs", 1},      {"image", 5},   {"menu", 22},   {"opener", 2},
       {"path", 8}, {"resources", 1}, {"tray", 11}, {"updater", 4}, {"webview", 4}, {"window", 26},
   };
   EXPECT_EQ(keys_per_plugin, expected);

@@ -68,8 +68,15 @@ class FieldEncryptionTest : public ::testing::Test {
 };
 
 TEST_F(FieldEncryptionTest, RoundTripsAnyTextWithAFreshNonce) {
-  const std::string texts[] = {"", "a", "ab", "abc", "hello, world", "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x9A\x80",
-                               "a:b:c:d:e", "enc:v1:not:really:encrypted", std::string("nul\0inside", 11),
+  const std::string texts[] = {"",
+                               "a",
+                               "ab",
+                               "abc",
+                               "hello, world",
+                               "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x9A\x80",
+                               "a:b:c:d:e",
+                               "enc:v1:not:really:encrypted",
+                               std::string("nul\0inside", 11),
                                std::string(65536, 'x')};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
@@ -220,8 +227,8 @@ TEST_F(FieldEncryptionTest, ClearsAwayTheKeyOfAnInterruptedCreation) {
 TEST_F(FieldEncryptionTest, NewDataFoldersAreOwnerOnly) {
   testing::ScopedEnv xdg("XDG_DATA_HOME", (home_.path() / "new" / "share").string());
   ASSERT_TRUE(load_or_create_storage_key());
-  for (const fs::path& p : {home_.path() / "new", home_.path() / "new" / "share",
-                            home_.path() / "new" / "share" / "quorvel-desktop"}) {
+  for (const fs::path& p :
+       {home_.path() / "new", home_.path() / "new" / "share", home_.path() / "new" / "share" / "quorvel-desktop"}) {
     EXPECT_EQ(file_mode(p), 0700u) << p;
   }
 }
@@ -407,7 +414,8 @@ TEST(ApplyKeystreamTest, MatchesTheDigestOfKeyNonceAndCounterOnRandomInputs) {
       std::string counter(8, '\0');
       for (std::size_t b = 0; b < 8; ++b) counter[b] = static_cast<char>(k >> (56 - 8 * b));
       const Digest block = sha256(key + nonce + counter);
-      for (std::size_t i = 0; i < 32 && offset + i < data.size(); ++i) expected[offset + i] ^= static_cast<char>(block[i]);
+      for (std::size_t i = 0; i < 32 && offset + i < data.size(); ++i)
+        expected[offset + i] ^= static_cast<char>(block[i]);
     }
     const Bytes got = apply_keystream(as_bytes(key), as_bytes(nonce), as_bytes(data));
     ASSERT_EQ(hex(got), hex(as_bytes(expected))) << "round " << round;

@@ -25,8 +25,7 @@ struct SubmitFeedbackRemoteResponse {
 
 // The reply record from the backend's reply text: an object (unknown keys
 // skipped) or an array of the two values.
-[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(JsonCursor& reply);
 
 // {"ok":..,"message":..}, message null when none.
 void write_json(JsonWriter& w, const SubmitFeedbackRemoteResponse& response);

@@ -25,9 +25,9 @@ std::unexpected<std::string> fail(std::string_view message, std::string_view des
 // <base>/update-manifest?currentVersion=..&platform=..&channel=.., the values
 // percent-encoded and in the case the page sent them.
 std::string manifest_endpoint(const CheckForUpdatesRequest& request) {
-  return trim_trailing_slashes(backend_base_url()) + "/update-manifest?currentVersion=" +
-         encode_query_value(request.version) + "&platform=" + encode_query_value(request.platform) +
-         "&channel=" + encode_query_value(request.channel);
+  return trim_trailing_slashes(backend_base_url()) +
+         "/update-manifest?currentVersion=" + encode_query_value(request.version) +
+         "&platform=" + encode_query_value(request.platform) + "&channel=" + encode_query_value(request.channel);
 }
 
 // The key and version of the shell configuration compiled into the program.

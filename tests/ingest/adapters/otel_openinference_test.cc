@@ -43,8 +43,7 @@ TEST(OtelAdapterTest, GathersSpansInDocumentOrder) {
        std::vector<std::string>{"a", "b", "c", "d"}},
       {R"({"spans":[{"name":"x"}],"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})",
        std::vector<std::string>{"x"}},
-      {R"({"spans":{},"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})",
-       std::vector<std::string>{"y"}},
+      {R"({"spans":{},"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})", std::vector<std::string>{"y"}},
       {R"({"spans":{},"resourceSpans":3})", std::nullopt},
       {R"({"openinference":{}})", std::nullopt},
       {R"([{"name":"x"}])", std::nullopt},
@@ -73,7 +72,7 @@ TEST(OtelAdapterTest, StepTypeComesFromKeywordsInTheName) {
   };
   const Case cases[] = {
       {R"("VectorSearch")", "retrieve"}, {R"("Retriever")", "retrieve"}, {R"("ToolCall")", "tool"},
-      {R"("Reasoning step")", "reason"}, {R"("Planner")", "plan"},      {R"("ChatCompletion")", "span"},
+      {R"("Reasoning step")", "reason"}, {R"("Planner")", "plan"},       {R"("ChatCompletion")", "span"},
       {R"("search tool")", "retrieve"},  {R"("ÜBERPLAN")", "plan"},      {"null", "span"},
   };
   for (const Case& c : cases) {
@@ -132,8 +131,8 @@ TEST(OtelAdapterTest, DurationIsNanosecondTextsTruncatedToMilliseconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.end);
-    NativeRun run = parse_run(kAdapter, one_span(std::string(R"({"startTimeUnixNano":)") + c.start +
-                                                 R"(,"endTimeUnixNano":)" + c.end + "}"));
+    NativeRun run = parse_run(
+        kAdapter, one_span(std::string(R"({"startTimeUnixNano":)") + c.start + R"(,"endTimeUnixNano":)" + c.end + "}"));
     EXPECT_EQ(run.steps.at(0).duration_ms, c.ms);
     EXPECT_EQ(run.metrics->total_duration_ms, c.ms.value_or(0));
   }
