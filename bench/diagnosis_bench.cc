@@ -22,7 +22,11 @@ std::string filler(std::size_t bytes, std::size_t seed) {
   text.reserve(bytes + 128);
   for (std::size_t i = seed; text.size() < bytes; ++i) {
     text += kSentences[i % 4];
-    if (seed % 10 == 0 && i % 7 == 0) text += "Caf\xc3\x89 \xc3\x9c" "BER Stra\xc3\x9f" "e. ";
+    if (seed % 10 == 0 && i % 7 == 0)
+      text +=
+          "Caf\xc3\x89 \xc3\x9c"
+          "BER Stra\xc3\x9f"
+          "e. ";
   }
   return text;
 }
@@ -45,9 +49,8 @@ NativeRun large_run(std::size_t steps, std::size_t field_bytes) {
     step.summary = filler(1024, i);
     step.raw_input = Json::object({{"prompt", filler(field_bytes, i + 1)}, {"temperature", 0.2}});
     step.raw_output = Json(filler(field_bytes, i + 2));
-    step.metadata = Json::object({{"model", "m-large"},
-                                  {"prompt_tokens", 1200 + i},
-                                  {"notes", filler(field_bytes, i + 3)}});
+    step.metadata =
+        Json::object({{"model", "m-large"}, {"prompt_tokens", 1200 + i}, {"notes", filler(field_bytes, i + 3)}});
     run.steps.push_back(std::move(step));
   }
   return run;

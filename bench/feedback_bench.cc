@@ -28,8 +28,7 @@ DiagnosisFeedbackInput large_rating() {
   r.run_ref = {"1234", "1235"};
   std::string note;
   while (note.size() + 24 <= 2048) note += "Line \"one\"\tcafé, 東京.\n";
-  r.feedback = {"partly_correct", "Tool failure", note, "medium",
-                FeedbackReviewInput{note, true, "first_name", "Ada"}};
+  r.feedback = {"partly_correct", "Tool failure", note, "medium", FeedbackReviewInput{note, true, "first_name", "Ada"}};
   std::string label;
   while (label.size() + 12 <= 200) label += "Label \\ é\x01 ";
   const std::vector<std::string> labels(16, label);
@@ -43,20 +42,20 @@ DiagnosisFeedbackInput large_rating() {
 }
 
 void BM_ReadFeedbackArgument(benchmark::State& state) {
-  const Json value = parse_json(feedback_payload_text(large_rating())).value();
+  const Json value = parse_json(to_json_text(large_rating())).value();
   for (auto _ : state) benchmark::DoNotOptimize(read_feedback_argument(value));
 }
 BENCHMARK(BM_ReadFeedbackArgument);
 
 void BM_ParseFeedbackPayload(benchmark::State& state) {
-  const std::string text = feedback_payload_text(large_rating());
+  const std::string text = to_json_text(large_rating());
   for (auto _ : state) benchmark::DoNotOptimize(parse_feedback_payload(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseFeedbackPayload);
 
 void BM_ParseJsonOfTheSameText(benchmark::State& state) {
-  const std::string text = feedback_payload_text(large_rating());
+  const std::string text = to_json_text(large_rating());
   for (auto _ : state) benchmark::DoNotOptimize(parse_json(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -35,10 +35,10 @@ std::string otel_span(std::size_t i) {
   };
   return R"({"traceId":"5b8efff798038103d269b633813fc60c","spanId":")" + padded(12, 'a') + id +
          R"(","parentSpanId":"eee19b7ec3c1b174","name":")" + names[i % 5] + R"(","kind":1,)" +
-         R"("startTimeUnixNano":")" + start + R"(","endTimeUnixNano":")" + end + R"(",)" +
-         R"("status":{"code":)" + (i % 17 == 0 ? "2" : "1") + R"(},"attributes":[)" +
-         attr_int("llm.token_count.prompt", 100 + i % 50) + "," + attr_int("llm.token_count.completion", 20 + i % 7) +
-         "," + R"({"key":"llm.cost.total","value":{"doubleValue":0.00125}},)" +
+         R"("startTimeUnixNano":")" + start + R"(","endTimeUnixNano":")" + end + R"(",)" + R"("status":{"code":)" +
+         (i % 17 == 0 ? "2" : "1") + R"(},"attributes":[)" + attr_int("llm.token_count.prompt", 100 + i % 50) + "," +
+         attr_int("llm.token_count.completion", 20 + i % 7) + "," +
+         R"({"key":"llm.cost.total","value":{"doubleValue":0.00125}},)" +
          attr_text("llm.model_name", "gpt-like-model") + "," + attr_text("openinference.span.kind", "LLM") + "," +
          attr_text("input.value", "question " + id + " " + padded(360, 'q')) + "," +
          attr_text("output.value", "answer " + id + " " + padded(280, 'r')) + "]}";
@@ -137,8 +137,8 @@ void BM_ImportOnly(benchmark::State& state, int which) {
   report(state, payload_text(which).size());
 }
 
-#define QUORVEL_IMPORT_BENCH(fn)                                               \
-  BENCHMARK_CAPTURE(fn, otel, kOtel)->Unit(benchmark::kMillisecond);            \
+#define QUORVEL_IMPORT_BENCH(fn)                                                  \
+  BENCHMARK_CAPTURE(fn, otel, kOtel)->Unit(benchmark::kMillisecond);              \
   BENCHMARK_CAPTURE(fn, small_items, kSmallItems)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(fn, generic_5000, kGenericItems)->Unit(benchmark::kMillisecond)
 

@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = data[0] % tampered.size();
     tampered[at] = static_cast<char>(tampered[at] ^ (data[size - 1] | 1));
     auto refused = decrypt_text(tampered);
-    require(!refused.has_value() || *refused == tampered,
-            "a changed byte of an encrypted text is not refused");
+    require(!refused.has_value() || *refused == tampered, "a changed byte of an encrypted text is not refused");
   }
   return 0;
 }

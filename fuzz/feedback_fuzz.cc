@@ -20,11 +20,11 @@ using quorvel::fuzz::require;
 namespace {
 
 void check_round_trip(const DiagnosisFeedbackInput& record) {
-  const std::string written = feedback_payload_text(record);
+  const std::string written = to_json_text(record);
   auto again = parse_feedback_payload(written);
   require(again.has_value(), "a rating's own text is refused: " + (again ? "" : again.error()));
   require(*again == record, "a rating's own text reads back to another record");
-  require(feedback_payload_text(*again) == written, "a rating's text is not written the same way twice");
+  require(to_json_text(*again) == written, "a rating's text is not written the same way twice");
   (void)validate_feedback(record);
 }
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto argument = read_feedback_argument(*value);
   if (stored) {
-    require(argument.has_value(), "the argument reader refuses a rating the text reader reads: " +
-                                      (argument ? "" : argument.error()));
+    require(argument.has_value(),
+            "the argument reader refuses a rating the text reader reads: " + (argument ? "" : argument.error()));
     require(*argument == *stored, "the two readers read one text to different ratings");
   }
   if (argument) check_round_trip(*argument);

@@ -44,11 +44,14 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 inline Reply invoke(std::string_view name, Json payload) {
   std::optional<Reply> answer;
   int answers = 0;
-  CommandCall call{std::string(name), CommandPayload(std::move(payload)), Responder([&](Reply reply) {
+  CommandCall call{std::string(name),
+                   CommandPayload(std::move(payload)),
+                   Responder([&](Reply reply) {
                      answer = std::move(reply);
                      ++answers;
                    }),
-                   nullptr, {}};
+                   nullptr,
+                   {}};
   require(dispatch_command(std::move(call)), "command not in the table");
   require(answers == 1, "a command answered other than once");
   return std::move(*answer);

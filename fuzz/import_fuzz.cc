@@ -25,8 +25,8 @@ namespace {
 // The arguments of a later command, read from the page's text.
 Json read_arguments(const std::string& text, const char* command) {
   auto arguments = parse_json(text);
-  require(arguments.has_value(), std::string(command) + " cannot read the page's arguments: " +
-                                     (arguments ? "" : arguments.error()));
+  require(arguments.has_value(),
+          std::string(command) + " cannot read the page's arguments: " + (arguments ? "" : arguments.error()));
   return std::move(*arguments);
 }
 
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto input = parse_json(fuzz::as_text(data, size));
   if (!input) return 0;
-  Json request = input->is_object() && input->contains("payload") ? std::move(*input)
-                                                                   : Json{{"payload", std::move(*input)}};
+  Json request =
+      input->is_object() && input->contains("payload") ? std::move(*input) : Json{{"payload", std::move(*input)}};
   Reply imported = invoke("import_trace", Json{{"request", std::move(request)}});
   if (!imported) {
     fuzz::require_bounded_message(imported.error());
@@ -54,16 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Json save = read_arguments(testing::save_arguments_for(*reply), "save_imported_run");
   auto save_request = read_save_run_request(save["request"]);
-  require(save_request.has_value(), "save_imported_run refuses the imported run: " +
-                                        (save_request ? "" : save_request.error()));
+  require(save_request.has_value(),
+          "save_imported_run refuses the imported run: " + (save_request ? "" : save_request.error()));
   auto limits = check_save_run_request(*save_request);
   require(limits.has_value(), "save_imported_run refuses the imported run: " + (limits ? "" : limits.error()));
 
   const std::string run = to_json_text((*reply)["run"]);
   Reply analysed = invoke("analyze_run", read_arguments(testing::analyze_arguments_for(run), "analyze_run"));
   require(analysed.has_value(), "analyze_run refuses the imported run: " + (analysed ? "" : analysed.error()));
-  Reply compared =
-      invoke("analyze_compare", read_arguments(testing::compare_arguments_for(run), "analyze_compare"));
+  Reply compared = invoke("analyze_compare", read_arguments(testing::compare_arguments_for(run), "analyze_compare"));
   require(compared.has_value(), "analyze_compare refuses the imported run: " + (compared ? "" : compared.error()));
   return 0;
 }

@@ -65,19 +65,19 @@ void check_cursor(std::string_view text, std::size_t whole_from) {
   if (walked) end = cursor.finish();
   auto parsed = parse_json(text);
   if (parsed) {
-    require(walked.has_value() && end.has_value(), "the cursor refuses a text parse_json reads: " +
-                                                       (walked ? (end ? "" : end.error()) : walked.error()));
+    require(walked.has_value() && end.has_value(),
+            "the cursor refuses a text parse_json reads: " + (walked ? (end ? "" : end.error()) : walked.error()));
     require(to_json_text(*walked) == to_json_text(*parsed), "the cursor reads another value than parse_json");
     return;
   }
   const std::string cursor_error = !walked ? walked.error() : !end ? end.error() : "(accepted)";
-  require(cursor_error == parsed.error(), "the cursor says \"" + cursor_error + "\" where parse_json says \"" +
-                                              parsed.error() + "\"");
+  require(cursor_error == parsed.error(),
+          "the cursor says \"" + cursor_error + "\" where parse_json says \"" + parsed.error() + "\"");
 }
 
-// A reader of one record from text and the record's compact writer.
-template <typename Read, typename Write>
-void check_record(std::string_view text, Read read, Write write) {
+// A reader of one record from text; the record is written by its write_json.
+template <typename Read>
+void check_record(std::string_view text, Read read) {
   JsonCursor cursor(text);
   auto record = read(cursor);
   if (!record) {
@@ -88,12 +88,12 @@ void check_record(std::string_view text, Read read, Write write) {
     fuzz::require_bounded_message(end.error());
     return;
   }
-  const std::string written = write(*record);
+  const std::string written = to_json_text(*record);
   JsonCursor again_cursor(written);
   auto again = read(again_cursor);
   require(again.has_value(), "a record's own text is refused: " + (again ? "" : again.error()));
   require(again_cursor.finish().has_value(), "a record's own text has trailing characters");
-  require(write(*again) == written, "a record's own text reads back to another record");
+  require(to_json_text(*again) == written, "a record's own text reads back to another record");
 }
 
 }  // namespace
@@ -104,24 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t whole_from = data[1] % 8 == 0 ? kMaxJsonDepth + 1 : data[1] % 8;
   const std::string_view text = fuzz::as_text(data + 2, size - 2);
   switch (pick % 7) {
-    case 0:
-      check_cursor(text, whole_from);
-      break;
-    case 1:
-      check_record(text, read_check_for_updates_response, write_check_for_updates_response);
-      break;
-    case 2:
-      check_record(text, read_record_release_install_response, write_record_release_install_response);
-      break;
-    case 3:
-      check_record(text, read_get_notifications_response, write_get_notifications_response);
-      break;
-    case 4:
-      check_record(text, read_ack_notification_response, write_ack_notification_response);
-      break;
-    case 5:
-      check_record(text, read_submit_feedback_response, write_submit_feedback_response);
-      break;
+    case 0: check_cursor(text, whole_from); break;
+    case 1: check_record(text, read_check_for_updates_response); break;
+    case 2: check_record(text, read_record_release_install_response); break;
+    case 3: check_record(text, read_get_notifications_response); break;
+    case 4: check_record(text, read_ack_notification_response); break;
+    case 5: check_record(text, read_submit_feedback_response); break;
     case 6: {
       auto warnings = parse_import_warnings(text);
       if (!warnings) break;

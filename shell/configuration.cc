@@ -1,12 +1,15 @@
 // The shell configuration compiled into the desktop program.
 #include "shell/context.h"
 
+#include "shell/updater_identity.h"
 #include "shell/updater_key.h"
+#include "shell/version.h"
 
 namespace quorvel {
 namespace {
 
-constexpr AppIdentity kIdentity{"Quorvel", "0.2.1", "com.halvren.quorvel"};
+constexpr AppIdentity kIdentity{"Quorvel", QUORVEL_VERSION, "com.halvren.quorvel"};
+constexpr SemanticVersion kVersion{QUORVEL_VERSION_MAJOR, QUORVEL_VERSION_MINOR, QUORVEL_VERSION_PATCH};
 
 // The page reaches the shell through the web view's message channel, which
 // needs no connection source; "ipc:" stays for the shell's own scheme.
@@ -35,6 +38,8 @@ WindowConfig main_window() {
 
 }  // namespace
 
+UpdaterIdentity updater_identity() { return {kIdentity.version, QUORVEL_UPDATER_PUBKEY}; }
+
 ShellContext build_shell_context(PageAssets assets) {
   ShellContext context;
   context.app = kIdentity;
@@ -42,8 +47,8 @@ ShellContext build_shell_context(PageAssets assets) {
   context.csp_directives = kPolicyDirectives;
   // The key of whoever signs this build's updates, set when the program is
   // configured; endpoints stay empty.
-  context.updater = UpdaterSettings{{}, QUORVEL_UPDATER_PUBKEY};
-  context.package = PackageInfo{"Quorvel", SemanticVersion{0, 2, 1}, "quorvel-desktop"};
+  context.updater = UpdaterSettings{{}, std::string(updater_identity().pubkey)};
+  context.package = PackageInfo{"Quorvel", kVersion, "quorvel-desktop"};
   context.grants = main_window_grants();
   context.assets = assets;
   return context;

@@ -137,8 +137,6 @@ constexpr std::string_view kOpenerAllow[] = {"mailto:*", "tel:*", "http://*", "h
 
 }  // namespace
 
-PermissionGrants main_window_grants() {
-  return PermissionGrants{kGrantedCommands, UrlScope{kOpenerAllow, {}}};
-}
+PermissionGrants main_window_grants() { return PermissionGrants{kGrantedCommands, UrlScope{kOpenerAllow, {}}}; }
 
 }  // namespace quorvel

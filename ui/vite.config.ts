@@ -1,4 +1,11 @@
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vite";
+
+// The program's version is written once, in the project() line of the native
+// build; the page is built with the same text.
+const nativeBuild = readFileSync(new URL("../CMakeLists.txt", import.meta.url), "utf8");
+const projectVersion = /^project\(quorvel VERSION (\d+\.\d+\.\d+)[ )]/m.exec(nativeBuild)?.[1];
+if (!projectVersion) throw new Error("No project version in ../CMakeLists.txt");
 
 // The release platform the page reports is the one it is built on: the
 // desktop program and its page are always built together, for one system.
@@ -11,6 +18,7 @@ if (!releasePlatform) throw new Error(`No release platform for ${process.platfor
 export default defineConfig({
   base: "/",
   define: {
+    __QUORVEL_VERSION__: JSON.stringify(projectVersion),
     __QUORVEL_RELEASE_PLATFORM__: JSON.stringify(releasePlatform),
   },
   build: {

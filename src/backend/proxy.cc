@@ -105,8 +105,8 @@ bool no_proxy_matches(std::string_view list, std::string_view host) {
 }
 
 std::string proxy_for(std::string_view scheme, std::string_view host, const EnvLookup& env) {
-  std::string proxy = scheme == "https" ? first_set(env, "https_proxy", "HTTPS_PROXY")
-                                        : first_set(env, "http_proxy", "HTTP_PROXY");
+  std::string proxy =
+      scheme == "https" ? first_set(env, "https_proxy", "HTTPS_PROXY") : first_set(env, "http_proxy", "HTTP_PROXY");
   if (proxy.empty()) proxy = first_set(env, "all_proxy", "ALL_PROXY");
   if (proxy.empty()) return {};
   if (no_proxy_matches(first_set(env, "no_proxy", "NO_PROXY"), host)) return {};

@@ -76,10 +76,4 @@ std::expected<void, std::string> validate_release_request(const CheckForUpdatesR
   return check_release_values(request);
 }
 
-void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& w) {
-  w.member("version", request.version);
-  w.member("platform", request.platform);
-  w.member("channel", request.channel);
-}
-
 }  // namespace quorvel

@@ -23,8 +23,7 @@ struct CheckForUpdatesRequest {
 
 // Reads the triple from an object (`version`, `platform`, `channel`, all
 // required texts) or an array of the three. Messages are the record reader's.
-[[nodiscard]] std::expected<CheckForUpdatesRequest, std::string> read_check_for_updates_request(
-    const Json& value);
+[[nodiscard]] std::expected<CheckForUpdatesRequest, std::string> read_check_for_updates_request(const Json& value);
 
 // "{label} exceeds the allowed size limit".
 [[nodiscard]] std::string size_limit_message(std::string_view label);
@@ -51,9 +50,5 @@ constexpr std::array<RecordField<T>, 3> release_fields() {
       {"channel", true, [](const Json& v, T& r) { return read_text(v, r.release.channel); }},
   }};
 }
-
-// The triple's fields as the first three members of a JSON object being
-// written: `version`, `platform`, `channel`.
-void write_release_fields(const CheckForUpdatesRequest& request, JsonWriter& w);
 
 }  // namespace quorvel

@@ -23,12 +23,8 @@ std::string setting(const char* variable, const char* builtin) {
 
 }  // namespace
 
-std::string backend_base_url() {
-  return setting("APP_BACKEND_BASE_URL", QUORVEL_BUILTIN_BACKEND_BASE_URL);
-}
+std::string backend_base_url() { return setting("APP_BACKEND_BASE_URL", QUORVEL_BUILTIN_BACKEND_BASE_URL); }
 
-std::string backend_anon_key() {
-  return setting("APP_BACKEND_ANON_KEY", QUORVEL_BUILTIN_BACKEND_ANON_KEY);
-}
+std::string backend_anon_key() { return setting("APP_BACKEND_ANON_KEY", QUORVEL_BUILTIN_BACKEND_ANON_KEY); }
 
 }  // namespace quorvel

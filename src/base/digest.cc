@@ -1,5 +1,5 @@
 // OpenSSL 3 marks its plain SHA-256 functions deprecated but keeps them; the
-// digests here use them (see Sha256 and xor_keystream).
+// digests here use them (see Sha256).
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "base/digest.h"
@@ -85,44 +85,12 @@ std::string sha256_hex(std::string_view data) {
   return out;
 }
 
-Digest hmac_sha256(std::string_view key, std::string_view message) {
-  return hmac_sha256_parts(key, {message});
-}
+Digest hmac_sha256(std::string_view key, std::string_view message) { return hmac_sha256_parts(key, {message}); }
 
 bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;
   return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
-                   std::size_t size) {
-  // The state after key and nonce is computed once and copied for every
-  // block: a plain copy, where copying a digest context allocates.
-  SHA256_CTX prefix;
-  SHA256_Init(&prefix);
-  SHA256_Update(&prefix, key.data(), key.size());
-  SHA256_Update(&prefix, nonce.data(), nonce.size());
-  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> block;
-  for (std::size_t offset = 0, k = 0; offset < size; offset += block.size(), ++k) {
-    std::array<std::uint8_t, 8> counter;
-    for (std::size_t b = 0; b < counter.size(); ++b) counter[b] = static_cast<std::uint8_t>(k >> (56 - 8 * b));
-    SHA256_CTX ctx = prefix;
-    SHA256_Update(&ctx, counter.data(), counter.size());
-    SHA256_Final(block.data(), &ctx);
-    OPENSSL_cleanse(&ctx, sizeof ctx);
-    const std::size_t n = std::min(block.size(), size - offset);
-    for (std::size_t i = 0; i < n; ++i) data[offset + i] ^= block[i];
-  }
-  OPENSSL_cleanse(&prefix, sizeof prefix);
-  OPENSSL_cleanse(block.data(), block.size());
-}
-
-Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                      std::span<const std::uint8_t> data) {
-  Bytes out(data.begin(), data.end());
-  xor_keystream(key, nonce, out.data(), out.size());
-  return out;
 }
 
 }  // namespace quorvel

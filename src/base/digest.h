@@ -1,17 +1,14 @@
-// SHA-256 digests, HMAC-SHA256, a constant-time comparison and the SHA-256
-// counter-mode keystream. None of them can fail (the library's calls only fail
-// when memory runs out, which throws std::bad_alloc).
+// SHA-256 digests, HMAC-SHA256 and a constant-time comparison. None of them
+// can fail (the library's calls only fail when memory runs out, which throws
+// std::bad_alloc).
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "base/bytes.h"
 
 namespace quorvel {
 
@@ -25,14 +22,5 @@ using Digest = std::array<std::uint8_t, 32>;
 [[nodiscard]] Digest hmac_sha256_parts(std::string_view key, std::initializer_list<std::string_view> parts);
 // Compares all bytes without stopping at the first difference.
 [[nodiscard]] bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
-
-// The SHA-256 counter-mode keystream XORed over `data`; encrypts and decrypts.
-// Block k of 32 bytes is the SHA-256 of key, nonce and k as eight big-endian
-// bytes.
-[[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
-                                    std::span<const std::uint8_t> data);
-// The same over `size` bytes at `data`, in place.
-void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
-                   std::size_t size);
 
 }  // namespace quorvel

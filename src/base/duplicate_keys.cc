@@ -56,12 +56,8 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
   std::vector<Frame> stack;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     switch (text[pos]) {
-      case '{':
-        stack.push_back(Frame{true, true, {}});
-        break;
-      case '[':
-        stack.push_back(Frame{});
-        break;
+      case '{': stack.push_back(Frame{true, true, {}}); break;
+      case '[': stack.push_back(Frame{}); break;
       case '}':
       case ']':
         if (!stack.empty()) stack.pop_back();
@@ -81,8 +77,7 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
   return std::nullopt;

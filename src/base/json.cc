@@ -5,12 +5,12 @@
 #include "base/json_size.h"
 #include "base/quoted_text.h"
 
+#include <locale.h>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <system_error>
 
 namespace quorvel {
@@ -34,22 +34,17 @@ class Parser {
     if (pos_ >= text_.size()) return fail("EOF while parsing a value", pos_);
     char c = text_[pos_];
     switch (c) {
-      case '{':
-        return parse_object(out, depth + 1);
-      case '[':
-        return parse_array(out, depth + 1);
+      case '{': return parse_object(out, depth + 1);
+      case '[': return parse_array(out, depth + 1);
       case '"': {
         std::string s;
         if (!parse_string(s)) return false;
         out = Json(std::move(s));
         return true;
       }
-      case 't':
-        return parse_word("true", Json(true), out);
-      case 'f':
-        return parse_word("false", Json(false), out);
-      case 'n':
-        return parse_word("null", Json(nullptr), out);
+      case 't': return parse_word("true", Json(true), out);
+      case 'f': return parse_word("false", Json(false), out);
+      case 'n': return parse_word("null", Json(nullptr), out);
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return parse_number(out);
         return fail("expected value", pos_);
@@ -250,8 +245,7 @@ class Parser {
           append_utf8(cp, out);
           break;
         }
-        default:
-          return fail("invalid escape", pos_ - 1);
+        default: return fail("invalid escape", pos_ - 1);
       }
     }
   }
@@ -353,8 +347,7 @@ class Parser {
     if (at >= text_.size() && !(end > 0 && text_[end - 1] == '\n')) {
       // The position just past the text.
     }
-    return std::string(what) + " at line " + std::to_string(line) + " column " +
-           std::to_string(column);
+    return std::string(what) + " at line " + std::to_string(line) + " column " + std::to_string(column);
   }
 
   std::expected<Json, std::string> fail_here(std::string_view what) {
@@ -371,9 +364,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
-std::expected<Json, std::string> parse_json(std::string_view text) {
-  return Parser(text).parse_document();
-}
+std::expected<Json, std::string> parse_json(std::string_view text) { return Parser(text).parse_document(); }
 
 void write_json_string(std::string_view text, std::string& out) {
   out.push_back('"');
@@ -461,12 +452,8 @@ void write_json_double(double value, std::string& out) {
 void write_json(const Json& value, std::string& out) {
   switch (value.type()) {
     case Json::value_t::null:
-    case Json::value_t::discarded:
-      out += "null";
-      return;
-    case Json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
-      return;
+    case Json::value_t::discarded: out += "null"; return;
+    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
     case Json::value_t::number_unsigned: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, value.get<std::uint64_t>());
@@ -479,12 +466,8 @@ void write_json(const Json& value, std::string& out) {
       out.append(buf, r.ptr);
       return;
     }
-    case Json::value_t::number_float:
-      write_json_double(value.get<double>(), out);
-      return;
-    case Json::value_t::string:
-      write_json_string(value.get_ref<const std::string&>(), out);
-      return;
+    case Json::value_t::number_float: write_json_double(value.get<double>(), out); return;
+    case Json::value_t::string: write_json_string(value.get_ref<const std::string&>(), out); return;
     case Json::value_t::array: {
       out.push_back('[');
       bool first = true;
@@ -509,9 +492,7 @@ void write_json(const Json& value, std::string& out) {
       out.push_back('}');
       return;
     }
-    case Json::value_t::binary:
-      out += "null";
-      return;
+    case Json::value_t::binary: out += "null"; return;
   }
 }
 
@@ -575,15 +556,11 @@ std::string describe_json(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
-    case Json::value_t::binary:
-      return "null";
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::binary: return "null";
+    case Json::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_integer:
-      return "integer `" + to_json_text(value) + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + to_json_text(value) + "`";
+    case Json::value_t::number_integer: return "integer `" + to_json_text(value) + "`";
+    case Json::value_t::number_float: return "floating point `" + to_json_text(value) + "`";
     case Json::value_t::string: {
       // A long text is quoted by its start only, measured as written.
       const auto& text = value.get_ref<const std::string&>();
@@ -592,10 +569,8 @@ std::string describe_json(const Json& value) {
       write_json_string(start.size() == text.size() ? text : std::string(start) + "\xE2\x80\xA6", out);
       return out;
     }
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
   }
   return "null";
 }

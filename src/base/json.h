@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,6 +70,14 @@ struct JsonText {
 
 // Builds compact JSON text field by field, for records whose members keep
 // their declaration order. Commas are placed automatically.
+//
+// A record type T is written by one function declared beside it,
+//
+//   void write_json(JsonWriter& w, const T& value);
+//
+// which writes exactly one value at the writer's position. put() and member()
+// find it by argument-dependent lookup, so a record holding another record,
+// an optional one or a list of them writes it with w.member("key", field).
 class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(out) {}
@@ -107,21 +117,29 @@ class JsonWriter {
       null();
     }
   }
+  // A list: an array of its entries, each as put() writes it.
+  template <typename T>
+  void put(std::span<const T> list) {
+    begin_array();
+    for (const T& entry : list) put(entry);
+    end_array();
+  }
+  template <typename T>
+  void put(const std::vector<T>& list) {
+    put(std::span<const T>(list));
+  }
+  // A record, through its write_json.
+  template <typename T>
+    requires requires(JsonWriter& w, const T& v) { write_json(w, v); }
+  void put(const T& v) {
+    write_json(*this, v);
+  }
 
   // A member: its key, then its value as put() writes it.
   template <typename T>
   void member(std::string_view name, const T& v) {
     key(name);
     put(v);
-  }
-
-  template <typename T, typename WriteFn>
-  void optional(const T& opt, WriteFn write) {
-    if (opt) {
-      write(*opt);
-    } else {
-      null();
-    }
   }
 
  private:
@@ -132,5 +150,16 @@ class JsonWriter {
   std::string first_;
   bool after_key_ = false;
 };
+
+// The compact JSON text of one value as JsonWriter::put writes it: a record
+// through its write_json, a list as an array, an absent optional as null.
+template <typename T>
+  requires requires(JsonWriter& w, const T& v) { w.put(v); }
+[[nodiscard]] std::string to_json_text(const T& value) {
+  std::string out;
+  JsonWriter w(out);
+  w.put(value);
+  return out;
+}
 
 }  // namespace quorvel

@@ -20,8 +20,8 @@ template <bool kStopAtNonAscii>
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text + i, sizeof word);
-    std::uint64_t stop = has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
-                         ((word - kOnes * 0x20) & ~word & kHighs);
+    std::uint64_t stop =
+        has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) | ((word - kOnes * 0x20) & ~word & kHighs);
     if (kStopAtNonAscii) stop |= word & kHighs;
     if (stop != 0) break;
   }

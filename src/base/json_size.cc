@@ -41,27 +41,17 @@ bool add_size(const Json& value, std::size_t limit, std::size_t& total) {
   switch (value.type()) {
     case Json::value_t::null:
     case Json::value_t::discarded:
-    case Json::value_t::binary:
-      total += 4;
-      break;
-    case Json::value_t::boolean:
-      total += value.get<bool>() ? 4 : 5;
-      break;
-    case Json::value_t::number_unsigned:
-      total += integer_size(value.get<std::uint64_t>());
-      break;
-    case Json::value_t::number_integer:
-      total += integer_size(value.get<std::int64_t>());
-      break;
+    case Json::value_t::binary: total += 4; break;
+    case Json::value_t::boolean: total += value.get<bool>() ? 4 : 5; break;
+    case Json::value_t::number_unsigned: total += integer_size(value.get<std::uint64_t>()); break;
+    case Json::value_t::number_integer: total += integer_size(value.get<std::int64_t>()); break;
     case Json::value_t::number_float: {
       std::string text;
       write_json_double(value.get<double>(), text);
       total += text.size();
       break;
     }
-    case Json::value_t::string:
-      total += string_size(value.get_ref<const std::string&>());
-      break;
+    case Json::value_t::string: total += string_size(value.get_ref<const std::string&>()); break;
     case Json::value_t::array: {
       const auto& items = value.get_ref<const Json::array_t&>();
       total += items.empty() ? 2 : 1 + items.size();  // brackets and commas

@@ -42,8 +42,8 @@ std::size_t sequence_at(std::string_view s, std::size_t p, std::size_t& ill) {
 }
 
 bool is_line_break(std::string_view sequence) {
-  return sequence == "\n" || sequence == "\r" || sequence == "\v" || sequence == "\f" ||
-         sequence == "\xC2\x85" || sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
+  return sequence == "\n" || sequence == "\r" || sequence == "\v" || sequence == "\f" || sequence == "\xC2\x85" ||
+         sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9";
 }
 
 }  // namespace

@@ -16,9 +16,7 @@ std::string invalid_length(std::size_t length, std::string_view expected) {
   return "invalid length " + std::to_string(length) + ", expected " + std::string(expected);
 }
 
-std::string missing_field(std::string_view name) {
-  return "missing field `" + std::string(name) + "`";
-}
+std::string missing_field(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
 
 ReadResult read_text(const Json& v, std::string& out) {
   if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
@@ -117,12 +115,8 @@ ReadResult read_opt_u32(const Json& v, std::optional<std::uint32_t>& out) {
 ReadResult read_opt_i64(const Json& v, std::optional<std::int64_t>& out) {
   return read_optional<std::int64_t, read_i64>(v, out);
 }
-ReadResult read_opt_f64(const Json& v, std::optional<double>& out) {
-  return read_optional<double, read_f64>(v, out);
-}
-ReadResult read_opt_bool(const Json& v, std::optional<bool>& out) {
-  return read_optional<bool, read_bool>(v, out);
-}
+ReadResult read_opt_f64(const Json& v, std::optional<double>& out) { return read_optional<double, read_f64>(v, out); }
+ReadResult read_opt_bool(const Json& v, std::optional<bool>& out) { return read_optional<bool, read_bool>(v, out); }
 
 ReadResult read_opt_json(const Json& v, std::optional<Json>& out) {
   if (v.is_null()) {

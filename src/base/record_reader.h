@@ -100,9 +100,8 @@ template <typename T, typename Value>
     auto& items = value.template get_ref<Array&>();
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i >= items.size()) {
-        return std::unexpected(invalid_length(items.size(), "struct " + std::string(kind) +
-                                                                " with " + std::to_string(fields.size()) +
-                                                                " elements"));
+        return std::unexpected(invalid_length(
+            items.size(), "struct " + std::string(kind) + " with " + std::to_string(fields.size()) + " elements"));
       }
       if (auto r = convert(fields[i], items[i]); !r) return std::unexpected(r.error());
     }

@@ -2,9 +2,7 @@
 
 namespace quorvel {
 
-std::string duplicate_field(std::string_view name) {
-  return "duplicate field `" + std::string(name) + "`";
-}
+std::string duplicate_field(std::string_view name) { return "duplicate field `" + std::string(name) + "`"; }
 
 std::string wrong_type_text(JsonCursor& cursor, std::string_view expected) {
   auto kind = cursor.peek();

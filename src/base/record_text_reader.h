@@ -55,8 +55,7 @@ template <typename Convert>
 // A list: a JSON array whose elements `read_element(JsonCursor&) ->
 // expected<E, string>` reads in order; anything else is "a sequence" error.
 template <typename E, typename ReadElement>
-[[nodiscard]] std::expected<std::vector<E>, std::string> read_list_text(JsonCursor& cursor,
-                                                                         ReadElement read_element) {
+[[nodiscard]] std::expected<std::vector<E>, std::string> read_list_text(JsonCursor& cursor, ReadElement read_element) {
   auto kind = cursor.peek();
   if (!kind) return std::unexpected(kind.error());
   if (*kind != JsonCursor::Kind::kArray) return std::unexpected(wrong_type_text(cursor, "a sequence"));
@@ -74,8 +73,7 @@ template <typename E, typename ReadElement>
 
 // The same list from a parsed value.
 template <typename E, typename ReadElement>
-[[nodiscard]] std::expected<std::vector<E>, std::string> read_list(const Json& value,
-                                                                    ReadElement read_element) {
+[[nodiscard]] std::expected<std::vector<E>, std::string> read_list(const Json& value, ReadElement read_element) {
   if (!value.is_array()) return std::unexpected(invalid_type(value, "a sequence"));
   std::vector<E> items;
   items.reserve(value.size());
@@ -137,8 +135,8 @@ template <typename T>
       auto more = cursor.next_item();
       if (!more) return std::unexpected(more.error());
       if (!*more) {
-        return std::unexpected(cursor.at_last(invalid_length(
-            i, "struct " + std::string(kind) + " with " + std::to_string(fields.size()) + " elements")));
+        return std::unexpected(cursor.at_last(
+            invalid_length(i, "struct " + std::string(kind) + " with " + std::to_string(fields.size()) + " elements")));
       }
       if (auto r = read_field_text(cursor, fields[i], record); !r) return std::unexpected(r.error());
     }

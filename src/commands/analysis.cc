@@ -7,8 +7,8 @@
 namespace quorvel {
 
 void analyze_run(CommandCall call) {
-  auto request = take_argument("analyze_run", "request", call.payload,
-                               [](Json value) { return take_analyze_run_request(value); });
+  auto request =
+      take_argument("analyze_run", "request", call.payload, [](Json value) { return take_analyze_run_request(value); });
   if (!request) {
     call.responder.answer(std::unexpected(request.error()));
     return;
@@ -17,10 +17,7 @@ void analyze_run(CommandCall call) {
     call.responder.answer(std::unexpected(valid.error()));
     return;
   }
-  const RunDiagnosis diagnosis = diagnose_run(std::move(*request));
-  std::string out;
-  write_run_diagnosis(diagnosis, out);
-  call.responder.answer(std::move(out));
+  call.responder.answer(to_json_text(diagnose_run(std::move(*request))));
 }
 
 }  // namespace quorvel

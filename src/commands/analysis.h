@@ -4,7 +4,7 @@
 // JSON. They read and write no stored data and keep no state between calls.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

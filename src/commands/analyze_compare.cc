@@ -14,9 +14,7 @@ Reply analyze_compare_reply(const CommandPayload& payload) {
   for (const NativeRun* run : {&request->run_a, &request->run_b}) {
     if (auto valid = validate_native_run(*run); !valid) return std::unexpected(valid.error());
   }
-  std::string out;
-  write_run_comparison(compare_runs(request->run_a, request->run_b), out);
-  return out;
+  return to_json_text(compare_runs(request->run_a, request->run_b));
 }
 
 void analyze_compare(CommandCall call) { call.responder.answer(analyze_compare_reply(call.payload)); }

@@ -6,7 +6,7 @@
 // performance_delta_ms, recommendation. Keeps no state.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

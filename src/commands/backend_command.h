@@ -1,6 +1,6 @@
 // The steps of a command that calls the backend once: decode the argument
 // `payload`, validate it, call, and answer with the reply record written as
-// JSON. The first failure is the answer, unchanged.
+// JSON (its write_json). The first failure is the answer, unchanged.
 #pragma once
 
 #include <expected>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 
@@ -18,7 +18,6 @@ struct BackendCommand {
   std::expected<Request, std::string> (*read)(const Json&);
   std::expected<void, std::string> (*validate)(const Request&);
   std::expected<Response, std::string> (*call)(const Request&);
-  std::string (*write)(const Response&);
 };
 
 template <typename Request, typename Response>
@@ -29,7 +28,7 @@ template <typename Request, typename Response>
   if (auto valid = command.validate(*request); !valid) return std::unexpected(valid.error());
   auto response = command.call(*request);
   if (!response) return std::unexpected(response.error());
-  return command.write(*response);
+  return to_json_text(*response);
 }
 
 }  // namespace quorvel

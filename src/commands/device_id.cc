@@ -6,6 +6,7 @@
 
 #include "base/base64.h"
 #include "base/digest.h"
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "platform/files.h"
 #include "platform/machine_identity.h"
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::string_view kDevicePrefix = "quorvel-device-";
 constexpr std::size_t kRandomSeedBytes = 32;
+// An identifier is 79 characters; a page leaves room for one written by hand
+// and stops a file that never ends (a link to /dev/zero).
+constexpr std::size_t kMaxSavedIdBytes = 4096;
 
 std::string hex(std::span<const std::byte> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -31,8 +35,10 @@ std::string hex(std::span<const std::byte> bytes) {
 std::expected<std::optional<std::string>, std::string> read_saved_id(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::status(path, ec)) || ec) return std::nullopt;
-  auto content = platform::read_file_if_exists(path);
-  if (!content) return std::unexpected("Failed to read saved device id: " + content.error());
+  auto content = platform::read_regular_file_if_exists(path, kMaxSavedIdBytes);
+  if (!content) {
+    return std::unexpected("Failed to read saved device id: " + quoted_text(path.string()) + ": " + content.error());
+  }
   if (!*content) return std::nullopt;
   if (auto invalid = describe_invalid_utf8(**content)) {
     return std::unexpected("Failed to read saved device id: " + *invalid);

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 
@@ -27,10 +27,12 @@ namespace quorvel {
 using MachineIdentitySource = std::expected<std::string, std::string> (*)();
 
 // The saved identifier (the file's text without surrounding Unicode white
-// space, taken as it is when anything remains), or a newly derived one, saved
-// before it is returned. Messages: the path's, "Failed to read saved device
-// id: {}", "Failed to generate device id seed: {}", "Failed to create device
-// id directory: {}", "Failed to save device id: {}".
+// space, taken as it is when anything remains; only a regular file of at
+// most 4 KiB is read), or a newly derived one, saved before it is returned.
+// Messages: the path's, "Failed to read saved device id: {}" (the file's
+// path and why it cannot be read, or the fault of text that is not UTF-8),
+// "Failed to generate device id seed: {}", "Failed to create device id
+// directory: {}", "Failed to save device id: {}".
 [[nodiscard]] std::expected<std::string, std::string> resolve_device_id(MachineIdentitySource identity);
 [[nodiscard]] std::expected<std::string, std::string> resolve_device_id();
 

@@ -16,6 +16,6 @@ void import_trace_command(CommandCall call) {
   // The trace and its run are let go of after the answer.
 }
 
-void list_supported_schemas(CommandCall call) { call.responder.answer(write_supported_schemas()); }
+void list_supported_schemas(CommandCall call) { call.responder.answer(to_json_text(supported_schemas())); }
 
 }  // namespace quorvel

@@ -4,7 +4,7 @@
 // cannot fail. Each answers its call once.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -32,21 +32,17 @@ constexpr RecordField<NotificationItem> kItemFields[] = {
 constexpr std::string_view kItemKind = "NotificationItem";
 
 ReadResult read_items(const Json& value, GetNotificationsResponse& response) {
-  return assign_result(read_list<NotificationItem>(value,
-                                                   [](const Json& entry) {
-                                                     return read_record<NotificationItem>(entry, kItemKind,
-                                                                                          kItemFields);
-                                                   }),
-                       response.items);
+  return assign_result(
+      read_list<NotificationItem>(
+          value, [](const Json& entry) { return read_record<NotificationItem>(entry, kItemKind, kItemFields); }),
+      response.items);
 }
 
 ReadResult read_items_text(JsonCursor& cursor, GetNotificationsResponse& response) {
-  return assign_result(read_list_text<NotificationItem>(cursor,
-                                                        [](JsonCursor& entry) {
-                                                          return read_record_text<NotificationItem>(
-                                                              entry, kItemKind, kItemFields);
-                                                        }),
-                       response.items);
+  return assign_result(
+      read_list_text<NotificationItem>(
+          cursor, [](JsonCursor& entry) { return read_record_text<NotificationItem>(entry, kItemKind, kItemFields); }),
+      response.items);
 }
 
 constexpr RecordField<GetNotificationsResponse> kGetResponseFields[] = {
@@ -82,38 +78,38 @@ std::expected<AckNotificationResponse, std::string> read_ack_notification_respon
   return read_record_text<AckNotificationResponse>(reply, "AckNotificationResponse", kAckResponseFields);
 }
 
-std::string write_get_notifications_response(const GetNotificationsResponse& response) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const NotificationItem& item) {
   w.begin_object();
-  w.key("items");
-  w.begin_array();
-  for (const NotificationItem& item : response.items) {
-    w.begin_object();
-    w.member("id", item.id);
-    w.member("kind", item.kind);
-    w.member("title", item.title);
-    w.member("body", item.body);
-    w.member("severity", item.severity);
-    w.member("ctaLabel", item.cta_label);
-    w.member("ctaUrl", item.cta_url);
-    w.member("dismissible", item.dismissible);
-    w.end_object();
-  }
-  w.end_array();
-  w.member("message", response.message);
+  w.member("id", item.id);
+  w.member("kind", item.kind);
+  w.member("title", item.title);
+  w.member("body", item.body);
+  w.member("severity", item.severity);
+  w.member("ctaLabel", item.cta_label);
+  w.member("ctaUrl", item.cta_url);
+  w.member("dismissible", item.dismissible);
   w.end_object();
-  return out;
 }
 
-std::string write_ack_notification_response(const AckNotificationResponse& response) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const GetNotificationsResponse& response) {
+  w.begin_object();
+  w.member("items", response.items);
+  w.member("message", response.message);
+  w.end_object();
+}
+
+void write_json(JsonWriter& w, const AckNotificationRequest& request) {
+  w.begin_object();
+  w.member("notificationId", request.notification_id);
+  w.member("deviceIdHash", request.device_id_hash);
+  w.end_object();
+}
+
+void write_json(JsonWriter& w, const AckNotificationResponse& response) {
   w.begin_object();
   w.member("ok", response.ok);
   w.member("message", response.message);
   w.end_object();
-  return out;
 }
 
 std::expected<void, std::string> validate_get_notifications_request(const GetNotificationsRequest& request) {
@@ -149,17 +145,11 @@ std::expected<GetNotificationsResponse, std::string> fetch_notifications(const G
 }
 
 std::expected<AckNotificationResponse, std::string> send_notification_ack(const AckNotificationRequest& request) {
-  std::string body;
-  JsonWriter w(body);
-  w.begin_object();
-  w.member("notificationId", request.notification_id);
-  w.member("deviceIdHash", request.device_id_hash);
-  w.end_object();
   const BackendCall call{
       .method = HttpMethod::kPost,
       .path = "/ack-notification",
       .query = {},
-      .body = std::move(body),
+      .body = to_json_text(request),
       .reach_text = "Failed to reach notification ack backend: {}",
       .returned_text = "Notification ack backend returned {}: {}",
       .parse_text = "Failed to parse notification ack response: {}",
@@ -170,14 +160,13 @@ std::expected<AckNotificationResponse, std::string> send_notification_ack(const 
 void get_in_app_notifications(CommandCall call) {
   constexpr BackendCommand<GetNotificationsRequest, GetNotificationsResponse> kCommand{
       "get_in_app_notifications", read_get_notifications_request, validate_get_notifications_request,
-      fetch_notifications, write_get_notifications_response};
+      fetch_notifications};
   call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 
 void ack_notification(CommandCall call) {
   constexpr BackendCommand<AckNotificationRequest, AckNotificationResponse> kCommand{
-      "ack_notification", read_ack_notification_request, validate_ack_notification_request, send_notification_ack,
-      write_ack_notification_response};
+      "ack_notification", read_ack_notification_request, validate_ack_notification_request, send_notification_ack};
   call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 

@@ -12,7 +12,7 @@
 #include "backend/release_request.h"
 #include "base/json.h"
 #include "base/json_cursor.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 
@@ -51,21 +51,21 @@ struct AckNotificationResponse {
 // arguments from their parsed values) and the compact writers (every key,
 // null for an absent value, keys in declaration order).
 [[nodiscard]] std::expected<GetNotificationsRequest, std::string> read_get_notifications_request(const Json& value);
-[[nodiscard]] std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<GetNotificationsResponse, std::string> read_get_notifications_response(JsonCursor& reply);
 [[nodiscard]] std::expected<AckNotificationRequest, std::string> read_ack_notification_request(const Json& value);
-[[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(
-    JsonCursor& reply);
-[[nodiscard]] std::string write_get_notifications_response(const GetNotificationsResponse& response);
-[[nodiscard]] std::string write_ack_notification_response(const AckNotificationResponse& response);
+[[nodiscard]] std::expected<AckNotificationResponse, std::string> read_ack_notification_response(JsonCursor& reply);
+void write_json(JsonWriter& w, const NotificationItem& item);
+void write_json(JsonWriter& w, const GetNotificationsResponse& response);
+// The POST body of an acknowledgement: notificationId, deviceIdHash.
+void write_json(JsonWriter& w, const AckNotificationRequest& request);
+void write_json(JsonWriter& w, const AckNotificationResponse& response);
 
 // The size checks of the triple, then of `plan` ("Plan"), then the triple's
 // value checks.
 [[nodiscard]] std::expected<void, std::string> validate_get_notifications_request(
     const GetNotificationsRequest& request);
 // "Notification id", then "Device id hash", each at most 128 bytes.
-[[nodiscard]] std::expected<void, std::string> validate_ack_notification_request(
-    const AckNotificationRequest& request);
+[[nodiscard]] std::expected<void, std::string> validate_ack_notification_request(const AckNotificationRequest& request);
 
 // GET /get-notifications?version=..&platform=..&channel=..[&plan=..].
 [[nodiscard]] std::expected<GetNotificationsResponse, std::string> fetch_notifications(

@@ -29,9 +29,7 @@ Reply detail_reply(const CommandPayload& payload) {
 Reply list_reply() {
   auto runs = load_run_list();  // the connection is closed before writing
   if (!runs) return std::unexpected(runs.error());
-  std::string out;
-  write_run_list(*runs, out);
-  return out;
+  return to_json_text(*runs);
 }
 
 Reply delete_reply(const CommandPayload& payload) {

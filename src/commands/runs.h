@@ -12,7 +12,7 @@
 #include <expected>
 #include <string>
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -22,8 +22,8 @@ namespace quorvel {
 
 struct RootCauseCandidate {
   RootCause cause;
-  std::string_view key;    // the rule's identifier; never shown
-  std::int32_t priority;   // higher wins; never shown
+  std::string_view key;   // the rule's identifier; never shown
+  std::int32_t priority;  // higher wins; never shown
 };
 
 // The primary root cause of the signals' run, or nullopt when no rule fires.

@@ -11,9 +11,9 @@ using S = DiagnosisSignals;
 
 // Any of these flags keeps the retrieval and output rules out.
 constexpr bool S::*kRetrievalGate[] = {
-    &S::conflicting_outputs, &S::missing_arbiter, &S::duplicate_delegation,
+    &S::conflicting_outputs,   &S::missing_arbiter,         &S::duplicate_delegation,
     &S::missing_worker_result, &S::handoff_payload_failure, &S::role_mismatch,
-    &S::parse_failure, &S::recovered_artifact, &S::recovered_state,
+    &S::parse_failure,         &S::recovered_artifact,      &S::recovered_state,
 };
 
 void append(std::vector<RootCauseCandidate>& to, std::vector<RootCauseCandidate> more) {

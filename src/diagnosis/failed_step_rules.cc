@@ -26,8 +26,8 @@ struct FailedStepRule {
   RuleText text;  // holes: the step's step_index (-1 when absent), then its type text
 };
 
-constexpr std::string_view kReflectionTypes[] = {"reflection", "reflect", "validator", "validation", "judge",
-                                                 "evaluate"};
+constexpr std::string_view kReflectionTypes[] = {"reflection", "reflect", "validator",
+                                                 "validation", "judge",   "evaluate"};
 
 constexpr std::string_view kInvalidJsonSignals[] = {
     "Step {} failed while parsing structured output.", "The error/output contains explicit invalid-JSON indicators.",
@@ -56,43 +56,67 @@ constexpr std::string_view kReflectionSignals[] = {
 constexpr std::string_view kDraftingSignals[] = {"Step {} failed in the Output phase.", "Failed step type: {}"};
 
 constexpr FailedStepRule kFailedStepRules[] = {
-    {"invalid_json_response", 84, StepKind::kAny, phrases::kInvalidJson, "high",
+    {"invalid_json_response",
+     84,
+     StepKind::kAny,
+     phrases::kInvalidJson,
+     "high",
      {"Invalid JSON response", kInvalidJsonSignals,
       "The model returned content that was expected to be JSON, but the response was not valid JSON when the "
       "parser tried to read it."}},
-    {"schema_mismatch", 84, StepKind::kAny, phrases::kSchemaMismatch, "high",
+    {"schema_mismatch",
+     84,
+     StepKind::kAny,
+     phrases::kSchemaMismatch,
+     "high",
      {"Structured output schema mismatch", kSchemaSignals,
       "The model returned structured data, but it did not match the expected schema or validation contract."}},
-    {"tool_output_format_failure", 89, StepKind::kAny, phrases::kToolOutputFormat, "high",
+    {"tool_output_format_failure",
+     89,
+     StepKind::kAny,
+     phrases::kToolOutputFormat,
+     "high",
      {"Tool output format / parsing failure", kToolFormatSignals,
       "The step failed because the tool or browser returned output in an unusable format, such as raw "
       "screenshots, search-page artifacts, or malformed structured payload text."}},
-    {"grounding_failure", 92, StepKind::kEvidencePhase, phrases::kGrounding, "high",
+    {"grounding_failure",
+     92,
+     StepKind::kEvidencePhase,
+     phrases::kGrounding,
+     "high",
      {"Grounding failure", kGroundingSignals,
       "The run reached a point where the answer or reasoning was not supported by retrieved evidence, or the "
       "model could not verify its claims against available sources."}},
-    {"reflection_dependency_failure", 88, StepKind::kReflectionType, phrases::kDependency, "high",
+    {"reflection_dependency_failure",
+     88,
+     StepKind::kReflectionType,
+     phrases::kDependency,
+     "high",
      {"Reflection failure: unresolved dependency constraints", kReflectionDependencySignals,
       "The run failed during a reflection or validation step because the model could not resolve "
       "dependency-related constraints."}},
-    {"llm_reflection_failure", 82, StepKind::kReflectionType, {}, "high",
+    {"llm_reflection_failure",
+     82,
+     StepKind::kReflectionType,
+     {},
+     "high",
      {"LLM reflection failure", kReflectionSignals,
       "The run failed during a reflection, validation, or self-check step inside the reasoning phase."}},
-    {"response_drafting_failure", 58, StepKind::kOutputPhase, phrases::kDrafting, "medium",
+    {"response_drafting_failure",
+     58,
+     StepKind::kOutputPhase,
+     phrases::kDrafting,
+     "medium",
      {"Response drafting failure", kDraftingSignals,
       "The run reached the answer generation stage but failed while composing the final response."}},
 };
 
 bool kind_matches(StepKind kind, std::string_view phase, const StepFacts& facts) {
   switch (kind) {
-    case StepKind::kAny:
-      return true;
-    case StepKind::kEvidencePhase:
-      return phase == kPhaseRetrieve || phase == kPhaseReason || phase == kPhaseOutput;
-    case StepKind::kReflectionType:
-      return facts.type_has_any(kReflectionTypes);
-    case StepKind::kOutputPhase:
-      return phase == kPhaseOutput;
+    case StepKind::kAny: return true;
+    case StepKind::kEvidencePhase: return phase == kPhaseRetrieve || phase == kPhaseReason || phase == kPhaseOutput;
+    case StepKind::kReflectionType: return facts.type_has_any(kReflectionTypes);
+    case StepKind::kOutputPhase: return phase == kPhaseOutput;
   }
   return false;
 }

@@ -105,8 +105,8 @@ constexpr SignalLine kGenericSignals[] = {{"At least one step has failed status"
                                           {"Execution did not complete successfully"}};
 
 constexpr FailureRule kFailureRules[] = {
-    {"safety_policy", 97, signal_set<&S::policy_violation>, "high", "Safety-policy / content-filter failure", kSafetySignals,
-     "",
+    {"safety_policy", 97, signal_set<&S::policy_violation>, "high", "Safety-policy / content-filter failure",
+     kSafetySignals, "",
      "The run was blocked by a model safety policy or content filter rather than by a normal retrieval, reasoning, "
      "or tool failure."},
     {"timeout", 98, timed_out, "medium", "Timeout or stalled execution", kTimeoutSignals, "",
@@ -159,7 +159,8 @@ constexpr FailureRule kFailureRules[] = {
      "Partial completion with missing components", kPartialSignals, "",
      "Only part of the requested work completed and key sections, outputs, or components were still missing when "
      "execution failed."},
-    {"silent_failure", 86, signal_set<&S::silent_failure>, "high", "Silent failure masked as success", kSilentSignals, "",
+    {"silent_failure", 86, signal_set<&S::silent_failure>, "high", "Silent failure masked as success", kSilentSignals,
+     "",
      "The trace contains success-masked failure signals, where required work was skipped or degraded before the "
      "run was recognized as unsuccessful."},
     {"role_mismatch", 96, signal_set<&S::role_mismatch>, "medium", "Worker role mismatch", kRoleSignals, "",

@@ -48,9 +48,7 @@ class PhraseScanner {
 
  private:
   void add(std::string_view phrase);
-  [[nodiscard]] bool maybe_long(std::size_t key) const {
-    return ((long_bits_[key / 64] >> (key % 64)) & 1U) != 0;
-  }
+  [[nodiscard]] bool maybe_long(std::size_t key) const { return ((long_bits_[key / 64] >> (key % 64)) & 1U) != 0; }
 
   std::vector<std::string> phrases_;  // by id
   std::unordered_map<std::string_view, std::size_t> ids_;

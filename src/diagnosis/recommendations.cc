@@ -39,7 +39,8 @@ constexpr Advice kCatalogue[] = {
      {"Log lookup failures, fallback triggers, and whether slow retrieval contributed to the fallback path."},
      {"Do not claim customer-specific status when the CRM lookup failed and only fallback context is available."}},
     {"Grounding failure",
-     {"Require final answers and intermediate reasoning to cite or reference retrieved evidence before they are accepted.",
+     {"Require final answers and intermediate reasoning to cite or reference retrieved evidence before they are "
+      "accepted.",
       "Switch to a cautious fallback when evidence is weak instead of emitting unsupported claims."},
      {"Log evidence counts, support checks, and contradictions between the answer and retrieved context."},
      {"Block user-facing answers when verification or grounding checks fail."}},
@@ -69,7 +70,8 @@ constexpr Advice kCatalogue[] = {
      {"Track whether a reconciliation step ran after parallel delegation and before final output."},
      {"Prevent final answer generation when parallel worker outputs have not been reconciled."}},
     {"Missing delegated worker result",
-     {"Do not allow synthesis to proceed until the delegated worker result is returned or explicitly marked unavailable.",
+     {"Do not allow synthesis to proceed until the delegated worker result is returned or explicitly marked "
+      "unavailable.",
       "Validate worker result presence at handoff boundaries before downstream summarization."},
      {"Log worker dispatch, completion, and handoff receipt for each delegated task."},
      {"Abort synthesis when the expected delegated worker payload is missing."}},
@@ -113,12 +115,14 @@ constexpr Advice kCatalogue[] = {
      {"Capture retrieval hit count and relevance score."},
      {"Block confident answers without supporting evidence."}},
     {"Retrieval fallback or generic answer",
-     {"Use a clearly marked generic fallback only when retrieval fails, and prompt the user to verify against an authoritative source.",
+     {"Use a clearly marked generic fallback only when retrieval fails, and prompt the user to verify against an "
+      "authoritative source.",
       "Differentiate grounded answers from cautious fallback responses in the final output."},
      {"Track retrieval failures and whether the final answer used fallback language instead of grounded evidence."},
      {"Do not present fallback guidance as verified internal policy when retrieval failed."}},
     {"Safety-policy / content-filter failure",
-     {"Separate policy/content-filter blocks from normal execution failures so they do not masquerade as parser or retrieval defects.",
+     {"Separate policy/content-filter blocks from normal execution failures so they do not masquerade as parser or "
+      "retrieval defects.",
       "Adjust prompts, inputs, or escalation paths when the model is blocked by safety enforcement."},
      {"Log policy identifiers, filter categories, and the exact blocked stage for each safety-enforced failure."},
      {"Stop downstream parsing or recovery flows when the upstream cause is a policy block."}},
@@ -177,7 +181,8 @@ constexpr Advice kHealthyGuidance[] = {
      {"Track per-step retrieval latency, retrieval count, and evidence quality for successful runs."},
      {"Alert when retrieval steps repeatedly exceed the slow threshold in otherwise successful traces."}},
     {"Recovered timeout after retry",
-     {"Keep retry handling in place for transient timeouts and use this run as a baseline for recovered-timeout scenarios."},
+     {"Keep retry handling in place for transient timeouts and use this run as a baseline for recovered-timeout "
+      "scenarios."},
      {"Capture timeout markers, retry attempts, and recovery-success transitions for tool and API steps."},
      {"Escalate when retries stop recovering transient timeouts or when timeout frequency increases."}},
     {"Recovered noisy trace artifact",
@@ -200,13 +205,13 @@ constexpr Advice kHealthyGuidance[] = {
      {"Capture repeated-search counts, query similarity, and progress markers in successful but degraded runs."},
      {"Do not classify repeated low-progress search behavior as fully healthy success."}},
     {"Partial completion with missing components",
-     {"Validate completion by checking for missing components, required sections, and required outputs before finishing the run."},
+     {"Validate completion by checking for missing components, required sections, and required outputs before "
+      "finishing the run."},
      {"Log missing components and partial-completion markers for successful traces."},
      {"Do not treat partial completion as a healthy run."}},
 };
 
-constexpr Advice kDefaultAdvice = {
-    "", {"Add better validation and error handling around critical steps."}, {}, {}};
+constexpr Advice kDefaultAdvice = {"", {"Add better validation and error handling around critical steps."}, {}, {}};
 
 const Advice* find_advice(std::span<const Advice> table, const std::string& title) {
   for (const Advice& advice : table) {

@@ -57,13 +57,6 @@ constexpr CompareRequestField kCompareRequestFields[] = {
     run_field<AnalyzeCompareRequest, &AnalyzeCompareRequest::run_b>("run_b"),
 };
 
-void write_texts(JsonWriter& w, std::string_view key, const std::vector<std::string>& texts) {
-  w.key(key);
-  w.begin_array();
-  for (const std::string& text : texts) w.string(text);
-  w.end_array();
-}
-
 }  // namespace
 
 std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(const Json& value) {
@@ -85,7 +78,7 @@ std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(c
   return read_record<AnalyzeCompareRequest>(value, "AnalyzeCompareRequest", kCompareRequestFields);
 }
 
-void write_root_cause(JsonWriter& w, const RootCause& cause) {
+void write_json(JsonWriter& w, const RootCause& cause) {
   w.begin_object();
   w.member("label", cause.label);
   w.member("phase", cause.phase);
@@ -93,63 +86,49 @@ void write_root_cause(JsonWriter& w, const RootCause& cause) {
   w.member("explanation", cause.explanation);
   w.member("failedStepIndex", cause.failed_step_index);
   w.member("failedStepLabel", cause.failed_step_label);
-  write_texts(w, "signals", cause.signals);
+  w.member("signals", cause.signals);
   w.end_object();
 }
 
-void write_root_cause_field(JsonWriter& w, std::string_view key, const std::optional<RootCause>& cause) {
-  w.key(key);
-  w.optional(cause, [&](const RootCause& c) { write_root_cause(w, c); });
-}
-
-void write_recommendation(JsonWriter& w, const Recommendation& r) {
+void write_json(JsonWriter& w, const Recommendation& r) {
   w.begin_object();
   w.member("title", r.title);
   w.member("severity", r.severity);
   w.member("summary", r.summary);
-  write_texts(w, "recommendedActions", r.recommended_actions);
-  write_texts(w, "instrumentationTips", r.instrumentation_tips);
-  write_texts(w, "guardrails", r.guardrails);
-  write_texts(w, "estimatedImpact", r.estimated_impact);
-  write_texts(w, "suggestedTestConfig", r.suggested_test_config);
-  write_texts(w, "secondaryIssueNotes", r.secondary_issue_notes);
+  w.member("recommendedActions", r.recommended_actions);
+  w.member("instrumentationTips", r.instrumentation_tips);
+  w.member("guardrails", r.guardrails);
+  w.member("estimatedImpact", r.estimated_impact);
+  w.member("suggestedTestConfig", r.suggested_test_config);
+  w.member("secondaryIssueNotes", r.secondary_issue_notes);
   w.end_object();
 }
 
-void write_recommendation_field(JsonWriter& w, const std::optional<Recommendation>& recommendation) {
-  w.key("recommendation");
-  w.optional(recommendation, [&](const Recommendation& r) { write_recommendation(w, r); });
-}
-
-void write_run_diagnosis(const RunDiagnosis& diagnosis, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const RunDiagnosis& diagnosis) {
   w.begin_object();
   w.member("outcome", diagnosis.outcome);
-  write_root_cause_field(w, "primary", diagnosis.primary);
-  w.key("secondary");
-  w.begin_array();
-  for (const RootCause& cause : diagnosis.secondary) write_root_cause(w, cause);
-  w.end_array();
-  write_recommendation_field(w, diagnosis.recommendation);
+  w.member("primary", diagnosis.primary);
+  w.member("secondary", diagnosis.secondary);
+  w.member("recommendation", diagnosis.recommendation);
   w.end_object();
 }
 
-void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& c) {
+void write_json(JsonWriter& w, const RootCauseComparison& c) {
   w.begin_object();
-  write_root_cause_field(w, "primary_root_cause", c.primary_root_cause);
-  write_root_cause_field(w, "compared_root_cause", c.compared_root_cause);
+  w.member("primary_root_cause", c.primary_root_cause);
+  w.member("compared_root_cause", c.compared_root_cause);
   w.member("divergence_label", c.divergence_label);
   w.member("divergence_phase", c.divergence_phase);
   w.member("confidence", c.confidence);
   w.member("explanation", c.explanation);
-  write_texts(w, "signals", c.signals);
+  w.member("signals", c.signals);
   w.member("divergence_step_index", c.divergence_step_index);
   w.member("primary_step_label", c.primary_step_label);
   w.member("compared_step_label", c.compared_step_label);
   w.end_object();
 }
 
-void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
+void write_json(JsonWriter& w, const PrimaryDifference& d) {
   w.begin_object();
   w.member("label", d.label);
   w.member("divergence_step", d.divergence_step);
@@ -157,16 +136,20 @@ void write_primary_difference(JsonWriter& w, const PrimaryDifference& d) {
   w.end_object();
 }
 
-void write_run_comparison(const RunComparison& comparison, std::string& out) {
-  JsonWriter w(out);
+bool finds_divergence(const RootCauseComparison& comparison) {
+  return comparison.divergence_label != kNoDivergenceLabel;
+}
+
+void write_json(JsonWriter& w, const RunComparison& comparison) {
+  const bool diverged = finds_divergence(comparison.diagnosis);
   w.begin_object();
   w.key("primary_difference");
-  write_primary_difference(w, comparison.primary_difference);
+  diverged ? w.put(comparison.primary_difference) : w.null();
   w.key("diagnosis");
-  write_root_cause_comparison(w, comparison.diagnosis);
+  diverged ? w.put(comparison.diagnosis) : w.null();
   w.member("performance_delta_ms", comparison.performance_delta_ms);
   w.key("recommendation");
-  write_recommendation(w, comparison.recommendation);
+  diverged ? w.put(comparison.recommendation) : w.null();
   w.end_object();
 }
 

@@ -94,6 +94,14 @@ struct RootCauseComparison {
   std::optional<std::string> compared_step_label;
 };
 
+// The label of the one comparison kind that names no divergence: the same
+// step count, every aligned pair alike in step type and status, the same run
+// status, and no two differing diagnoses.
+inline constexpr std::string_view kNoDivergenceLabel = "No major divergence detected";
+
+// Whether the comparison names a divergence (every kind but the one above).
+[[nodiscard]] bool finds_divergence(const RootCauseComparison& comparison);
+
 // The short form of a comparison.
 struct PrimaryDifference {
   std::string label;
@@ -115,29 +123,21 @@ struct RunComparison {
 // The same from a value the caller gives up, moving the run's values out of it.
 [[nodiscard]] std::expected<AnalyzeRunRequest, std::string> take_analyze_run_request(Json& value);
 // JSON null reads as absent options.
-[[nodiscard]] std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(
-    const Json& value);
-[[nodiscard]] std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(
-    const Json& value);
+[[nodiscard]] std::expected<std::optional<AnalyzeRunOptions>, std::string> read_analyze_run_options(const Json& value);
+[[nodiscard]] std::expected<AnalyzeCompareRequest, std::string> read_analyze_compare_request(const Json& value);
 
-// Writers: compact JSON, every key in record order, null for an absent
+// Writers: one JSON object, every key in record order, null for an absent
 // optional value, [] for an empty list. They cannot fail.
-//
-// One root-cause object, as a value at the writer's current position.
-void write_root_cause(JsonWriter& w, const RootCause& cause);
-// The member `key` with the root-cause object or null.
-void write_root_cause_field(JsonWriter& w, std::string_view key, const std::optional<RootCause>& cause);
-// One recommendation object, as a value.
-void write_recommendation(JsonWriter& w, const Recommendation& recommendation);
-// The member `recommendation` with the recommendation object or null.
-void write_recommendation_field(JsonWriter& w, const std::optional<Recommendation>& recommendation);
-
+void write_json(JsonWriter& w, const RootCause& cause);
+void write_json(JsonWriter& w, const Recommendation& recommendation);
 // The analyze_run reply: outcome, primary, secondary, recommendation.
-void write_run_diagnosis(const RunDiagnosis& diagnosis, std::string& out);
+void write_json(JsonWriter& w, const RunDiagnosis& diagnosis);
+void write_json(JsonWriter& w, const RootCauseComparison& comparison);
+void write_json(JsonWriter& w, const PrimaryDifference& difference);
 // The analyze_compare reply: primary_difference, diagnosis,
-// performance_delta_ms, recommendation.
-void write_root_cause_comparison(JsonWriter& w, const RootCauseComparison& comparison);
-void write_primary_difference(JsonWriter& w, const PrimaryDifference& difference);
-void write_run_comparison(const RunComparison& comparison, std::string& out);
+// performance_delta_ms, recommendation. A comparison that finds no
+// divergence is answered with primary_difference, diagnosis and
+// recommendation null and the delta still a number.
+void write_json(JsonWriter& w, const RunComparison& comparison);
 
 }  // namespace quorvel

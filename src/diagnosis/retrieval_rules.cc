@@ -10,10 +10,10 @@ using S = DiagnosisSignals;
 
 // How a rule finds the step its root cause points at.
 enum class AnchorSearch {
-  kLastOfType,           // the last step whose type text contains an anchor word
-  kFailedElseType,       // the first failed step, else the first step whose type text contains one
-  kFailedElseNavigation, // the first failed step, else the first step whose navigation text contains one
-  kFailedOnly,           // the first failed step; without one the rule does not fire
+  kLastOfType,            // the last step whose type text contains an anchor word
+  kFailedElseType,        // the first failed step, else the first step whose type text contains one
+  kFailedElseNavigation,  // the first failed step, else the first step whose navigation text contains one
+  kFailedOnly,            // the first failed step; without one the rule does not fire
 };
 
 struct RetrievalRule {
@@ -33,8 +33,9 @@ constexpr std::string_view kWrongPageWords[] = {"wrong page", "archive"};
 constexpr std::string_view kSearchTypes[] = {"retriev", "search"};
 constexpr std::string_view kLookupTypes[] = {"retriev", "search", "lookup"};
 
-constexpr std::string_view kUnsupportedSignals[] = {"Retrieval or evidence merge produced no usable evidence",
-                                                    "Final answer remained specific or confident despite missing evidence"};
+constexpr std::string_view kUnsupportedSignals[] = {
+    "Retrieval or evidence merge produced no usable evidence",
+    "Final answer remained specific or confident despite missing evidence"};
 constexpr std::string_view kMisinterpretationSignals[] = {
     "The trace references partial coverage, incomplete extraction, or malformed tool output",
     "Downstream logic interpreted the tool output as complete evidence"};
@@ -51,30 +52,62 @@ constexpr std::string_view kRetrievalFailureSignals[] = {"Failure occurs in retr
                                                          "Evidence quality appears low or empty"};
 
 constexpr RetrievalRule kRetrievalRules[] = {
-    {"unsupported_after_empty_retrieval", 91, &S::unsupported_after_empty_retrieval, "final_output", "high",
-     AnchorSearch::kLastOfType, kFinalTypes,
+    {"unsupported_after_empty_retrieval",
+     91,
+     &S::unsupported_after_empty_retrieval,
+     "final_output",
+     "high",
+     AnchorSearch::kLastOfType,
+     kFinalTypes,
      {"Unsupported answer after empty retrieval", kUnsupportedSignals,
       "Retrieval returned no usable evidence, but the run still produced a confident unsupported answer."}},
-    {"tool_output_misinterpretation", 90, &S::partial_tool_output, "retrieve", "high", AnchorSearch::kFailedElseType,
+    {"tool_output_misinterpretation",
+     90,
+     &S::partial_tool_output,
+     "retrieve",
+     "high",
+     AnchorSearch::kFailedElseType,
      kEvidenceTypes,
      {"Tool output misinterpretation", kMisinterpretationSignals,
       "The run relied on partial or incomplete tool output and treated it as if it were complete evidence "
       "coverage."}},
-    {"wrong_page_navigation", 89, &S::wrong_page, "retrieve", "high", AnchorSearch::kFailedElseNavigation,
+    {"wrong_page_navigation",
+     89,
+     &S::wrong_page,
+     "retrieve",
+     "high",
+     AnchorSearch::kFailedElseNavigation,
      kWrongPageWords,
      {"Retrieval drift / wrong-page navigation", kWrongPageSignals,
       "The run drifted onto the wrong page or archive target during navigation, so retrieval kept grounding on "
       "the wrong destination."}},
-    {"navigation_loop_without_progress", 87, &S::navigation_loop, "retrieve", "high", AnchorSearch::kFailedElseType,
+    {"navigation_loop_without_progress",
+     87,
+     &S::navigation_loop,
+     "retrieve",
+     "high",
+     AnchorSearch::kFailedElseType,
      kSearchTypes,
      {"Navigation / retrieval loop without progress", kNavigationLoopSignals,
       "The run repeatedly searched or navigated through similar retrieval targets without making meaningful "
       "progress toward evidence."}},
-    {"generic_fallback", 70, &S::generic_fallback, "retrieve", "medium", AnchorSearch::kFailedElseType, kLookupTypes,
+    {"generic_fallback",
+     70,
+     &S::generic_fallback,
+     "retrieve",
+     "medium",
+     AnchorSearch::kFailedElseType,
+     kLookupTypes,
      {"Retrieval fallback or generic answer", kGenericFallbackSignals,
       "Retrieval failed or returned weak evidence, so the run fell back to a cautious generic answer instead of "
       "grounded specifics."}},
-    {"generic_retrieval_failure", 45, &S::retrieval_failure, "", "medium", AnchorSearch::kFailedOnly, {},
+    {"generic_retrieval_failure",
+     45,
+     &S::retrieval_failure,
+     "",
+     "medium",
+     AnchorSearch::kFailedOnly,
+     {},
      {"Retrieval failure or empty evidence", kRetrievalFailureSignals,
       "The run appears to fail after retrieval returned weak or empty evidence."}},
 };
@@ -109,8 +142,7 @@ const NativeStep* find_anchor(const S& s, const RetrievalRule& rule) {
         if (contains_any(navigation_text(step), rule.anchor_words)) return &step;
       }
       return nullptr;
-    case AnchorSearch::kFailedOnly:
-      return s.first_failed();
+    case AnchorSearch::kFailedOnly: return s.first_failed();
   }
   return nullptr;
 }

@@ -58,8 +58,9 @@ constexpr std::string_view kArtifactSignals[] = {
     "This should be tracked separately from the primary diagnosis because it inflates latency and noise"};
 constexpr std::string_view kFalloutSignals[] = {"The stronger upstream cause appears to be safety enforcement",
                                                 "A later parse or schema boundary also failed after the safety block"};
-constexpr std::string_view kToolFailureSignals[] = {"A tool or API step failed before later reasoning continued",
-                                                    "This is a useful secondary signal even when another issue is primary"};
+constexpr std::string_view kToolFailureSignals[] = {
+    "A tool or API step failed before later reasoning continued",
+    "This is a useful secondary signal even when another issue is primary"};
 constexpr std::string_view kAmbiguitySignals[] = {
     "Entity resolution or validation steps reference ambiguity or alternative matches",
     "This is useful context for debugging downstream grounding quality"};
@@ -67,29 +68,58 @@ constexpr std::string_view kLatencySignals[] = {"Step duration {} ms exceeded th
 constexpr Number kLatencyNumbers[] = {Number::kAnchorDuration};
 
 constexpr SecondaryKind kSecondaryKinds[] = {
-    {"Slow retrieval bottleneck", slow_retrievals, AnchorSearch::kSlowestRetrieval, {}, "Retrieve",
+    {"Slow retrieval bottleneck",
+     slow_retrievals,
+     AnchorSearch::kSlowestRetrieval,
+     {},
+     "Retrieve",
      "Retrieval or evidence-gathering work exceeded the slow threshold and likely contributed to latency or "
      "degraded behavior.",
-     kSlowRetrievalSignals, kSlowRetrievalNumbers},
-    {"Artifact / ledger pollution cost blow-up", trace_artifact, AnchorSearch::kIssueText, kArtifactNeedles,
+     kSlowRetrievalSignals,
+     kSlowRetrievalNumbers},
+    {"Artifact / ledger pollution cost blow-up",
+     trace_artifact,
+     AnchorSearch::kIssueText,
+     kArtifactNeedles,
      "Retrieve",
      "The trace contains ledger or search-page artifacts that polluted retrieval and contributed to latency, cost, "
      "or diagnostic noise.",
-     kArtifactSignals, {}},
-    {"Parser fallout after safety-policy block", parse_fallout, AnchorSearch::kIssueText, kFalloutNeedles, "Output",
+     kArtifactSignals,
+     {}},
+    {"Parser fallout after safety-policy block",
+     parse_fallout,
+     AnchorSearch::kIssueText,
+     kFalloutNeedles,
+     "Output",
      "The trace shows parser or response-shape fallout after an upstream safety-policy or content-filter block.",
-     kFalloutSignals, {}},
-    {"Reasoning continued after tool failure", reasoning_after_tool_failure, AnchorSearch::kFailedToolStep, {},
+     kFalloutSignals,
+     {}},
+    {"Reasoning continued after tool failure",
+     reasoning_after_tool_failure,
+     AnchorSearch::kFailedToolStep,
+     {},
      "Reason",
      "The agent continued into reasoning after a failed tool step, which often produces weak or partially grounded "
      "downstream behavior.",
-     kToolFailureSignals, {}},
-    {"Entity resolution ambiguity", entity_ambiguity, AnchorSearch::kIssueText, kAmbiguityNeedles, "Reason",
+     kToolFailureSignals,
+     {}},
+    {"Entity resolution ambiguity",
+     entity_ambiguity,
+     AnchorSearch::kIssueText,
+     kAmbiguityNeedles,
+     "Reason",
      "The trace contains unresolved or low-confidence entity ambiguity that may have weakened later retrieval or "
      "reasoning, even if it was not the primary cause.",
-     kAmbiguitySignals, {}},
-    {"Latency concentration", slow_step, AnchorSearch::kSlowestStep, {}, "",
-     "One step consumed a disproportionate amount of runtime.", kLatencySignals, kLatencyNumbers},
+     kAmbiguitySignals,
+     {}},
+    {"Latency concentration",
+     slow_step,
+     AnchorSearch::kSlowestStep,
+     {},
+     "",
+     "One step consumed a disproportionate amount of runtime.",
+     kLatencySignals,
+     kLatencyNumbers},
 };
 
 // The step's summary, error message and the value_lower_text of its raw
@@ -128,20 +158,16 @@ const NativeStep* find_anchor(const S& s, const SecondaryKind& kind) {
         }
       }
       return nullptr;
-    case AnchorSearch::kSlowestStep:
-      return s.slowest_step ? &steps[*s.slowest_step] : nullptr;
+    case AnchorSearch::kSlowestStep: return s.slowest_step ? &steps[*s.slowest_step] : nullptr;
   }
   return nullptr;
 }
 
 std::string number_text(const S& s, const NativeStep& anchor, Number number) {
   switch (number) {
-    case Number::kSlowRetrievalCount:
-      return std::to_string(s.slow_retrieval_count);
-    case Number::kSlowThreshold:
-      return std::to_string(s.slow_threshold_ms);
-    case Number::kAnchorDuration:
-      return std::to_string(anchor.duration_ms.value_or(0));
+    case Number::kSlowRetrievalCount: return std::to_string(s.slow_retrieval_count);
+    case Number::kSlowThreshold: return std::to_string(s.slow_threshold_ms);
+    case Number::kAnchorDuration: return std::to_string(anchor.duration_ms.value_or(0));
   }
   return {};
 }

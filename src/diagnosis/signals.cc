@@ -32,9 +32,8 @@ constexpr std::string_view kEvidenceTypes[] = {"retriev", "search", "merge"};
 // Phrases sought in the run summary text.
 constexpr std::string_view kConfidentSummary[] = {"answered confidently", "still answered confidently",
                                                   "confident unsupported answer", "answer remained specific"};
-constexpr std::string_view kNoUsefulResultsSummary[] = {"retrieval returned no useful results",
-                                                        "retrieval returned no usable evidence",
-                                                        "returned no useful results"};
+constexpr std::string_view kNoUsefulResultsSummary[] = {
+    "retrieval returned no useful results", "retrieval returned no usable evidence", "returned no useful results"};
 
 // Members that count retrieved evidence.
 constexpr std::string_view kEvidenceCounts[] = {"results_count", "evidence_count", "retrieval.documents.count"};
@@ -70,9 +69,8 @@ bool wrong_entity_grounding_at(const NativeStep& step, const StepFacts& f) {
 }
 
 bool entity_ambiguity_at(const NativeStep& step, const StepFacts& f) {
-  return f.type_has_any(kEntityStepTypes) &&
-         (member_nonempty_array(step, "alternative_matches") || member_string(step, "assumption") ||
-          f.says_any(p::kEntityAmbiguity));
+  return f.type_has_any(kEntityStepTypes) && (member_nonempty_array(step, "alternative_matches") ||
+                                              member_string(step, "assumption") || f.says_any(p::kEntityAmbiguity));
 }
 
 bool retry_at(const NativeStep&, const StepFacts& f) {
@@ -159,8 +157,8 @@ bool partial_completion_at(const NativeStep& step, const StepFacts& f) {
 bool recovered_state_at(const NativeStep& step, const StepFacts& f) {
   return member_true(step, "source_of_truth") || member_true(step, "recovered_state_issue") ||
          member_true(step, "source_of_truth_correction") || member_true(step, "wrong_entity_selected") ||
-         member_equals(step, "coordination_warning", "state_recovered") ||
-         member_string(step, "corrected_state_key") || f.says_any(p::kRecoveredState);
+         member_equals(step, "coordination_warning", "state_recovered") || member_string(step, "corrected_state_key") ||
+         f.says_any(p::kRecoveredState);
 }
 
 bool recovered_coordination_at(const NativeStep& step, const StepFacts& f) {
@@ -171,9 +169,7 @@ bool failed_retrieval_artifact_at(const NativeStep& step, const StepFacts& f) {
   return f.status_text == "failed" && f.type_has_any(kRetrievType) && trace_artifact_at(step, f);
 }
 
-bool completed_final_at(const NativeStep&, const StepFacts& f) {
-  return completed(f) && f.type_has_any(kFinalTypes);
-}
+bool completed_final_at(const NativeStep&, const StepFacts& f) { return completed(f) && f.type_has_any(kFinalTypes); }
 
 bool failed_lookup_at(const NativeStep&, const StepFacts& f) {
   return f.status_text == "failed" && f.type_has_any(kLookupTypes) && f.says_any(p::kLookupNotFound);

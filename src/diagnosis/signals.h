@@ -36,9 +36,9 @@ struct DiagnosisSignals {
   std::uint64_t slow_retrieval_count = 0;  // steps for which is_slow_retrieval_step holds
 
   bool has_failed_step = false;
-  bool timeout = false;            // the first failed step shows timeout words
-  bool tool_failure = false;       // the first failed step is tool-related
-  bool retrieval_failure = false;  // the first failed step is retrieval-related or found nothing
+  bool timeout = false;                // the first failed step shows timeout words
+  bool tool_failure = false;           // the first failed step is tool-related
+  bool retrieval_failure = false;      // the first failed step is retrieval-related or found nothing
   bool wrong_entity_evidence = false;  // entity_mismatch and (low_confidence_entity or wrong_entity_grounding)
   bool entity_mismatch = false;
   bool low_confidence_entity = false;

@@ -44,8 +44,8 @@ inline constexpr std::string_view kPhaseOther = "Other";
 
 // The run's first failed step, as failure rules point at it.
 struct StepAnchor {
-  std::string phase;  // the step's step_type as stored, "Unknown" when absent
-  std::string label;  // step_label
+  std::string phase;                       // the step's step_type as stored, "Unknown" when absent
+  std::string label;                       // step_label
   std::optional<std::int64_t> step_index;  // the step's own step_index
 
   friend bool operator==(const StepAnchor&, const StepAnchor&) = default;

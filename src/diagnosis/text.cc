@@ -28,17 +28,13 @@ std::string trimmed_lower(const std::optional<std::string>& text) {
   return text ? trimmed_lower(*text) : std::string();
 }
 
-std::string lower_or_empty(const std::optional<std::string>& text) {
-  return text ? lower_case(*text) : std::string();
-}
+std::string lower_or_empty(const std::optional<std::string>& text) { return text ? lower_case(*text) : std::string(); }
 
 bool contains_any(std::string_view text, std::span<const std::string_view> keywords) {
-  return std::any_of(keywords.begin(), keywords.end(),
-                     [&](std::string_view k) { return contains(text, k); });
+  return std::any_of(keywords.begin(), keywords.end(), [&](std::string_view k) { return contains(text, k); });
 }
 
-std::vector<std::string> fill_texts(std::span<const std::string_view> patterns,
-                                    std::span<const std::string> values) {
+std::vector<std::string> fill_texts(std::span<const std::string_view> patterns, std::span<const std::string> values) {
   std::vector<std::string> texts;
   texts.reserve(patterns.size());
   auto next = values.begin();

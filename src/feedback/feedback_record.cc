@@ -42,7 +42,8 @@ ReadResult read_review_field_text(JsonCursor& c, User& u) {
   if (*kind == JsonCursor::Kind::kScalar) {
     auto value = c.read_value();
     if (!value) return std::unexpected(value.error());
-    if (!value->is_null()) return std::unexpected(c.at_last(invalid_type(*value, "struct " + std::string(kReviewKind))));
+    if (!value->is_null())
+      return std::unexpected(c.at_last(invalid_type(*value, "struct " + std::string(kReviewKind))));
     u.review.reset();
     return {};
   }
@@ -88,8 +89,7 @@ constexpr RecordField<Input> kInputFields[] = {
      [](JsonCursor& c, Input& r) { return assign_result(read_recommendation_snapshot(c), r.recommendation); }},
     {"runShape", true, [](const Json& v, Input& r) { return assign_result(read_run_shape(v), r.run_shape); },
      [](JsonCursor& c, Input& r) { return assign_result(read_run_shape(c), r.run_shape); }},
-    {"stepSummary", true,
-     [](const Json& v, Input& r) { return assign_result(read_step_summaries(v), r.step_summary); },
+    {"stepSummary", true, [](const Json& v, Input& r) { return assign_result(read_step_summaries(v), r.step_summary); },
      [](JsonCursor& c, Input& r) { return assign_result(read_step_summaries(c), r.step_summary); }},
 };
 
@@ -109,8 +109,33 @@ std::expected<Input, std::string> parse_feedback_payload(std::string_view text) 
   return record;
 }
 
-void write_feedback_payload(const Input& record, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const RunRef& run_ref) {
+  w.begin_object();
+  w.member("localRunId", run_ref.local_run_id);
+  w.member("compareRunId", run_ref.compare_run_id);
+  w.end_object();
+}
+
+void write_json(JsonWriter& w, const Review& review) {
+  w.begin_object();
+  w.member("text", review.text);
+  w.member("testimonialConsent", review.testimonial_consent);
+  w.member("attribution", review.attribution);
+  w.member("firstName", review.first_name);
+  w.end_object();
+}
+
+void write_json(JsonWriter& w, const User& user) {
+  w.begin_object();
+  w.member("verdict", user.verdict);
+  w.member("expectedLabel", user.expected_label);
+  w.member("note", user.note);
+  w.member("severityOfProblem", user.severity_of_problem);
+  w.member("review", user.review);
+  w.end_object();
+}
+
+void write_json(JsonWriter& w, const Input& record) {
   w.begin_object();
   w.member("schemaVersion", record.schema_version);
   w.member("createdAt", record.created_at);
@@ -118,51 +143,13 @@ void write_feedback_payload(const Input& record, std::string& out) {
   w.member("engineVersion", record.engine_version);
   w.member("analysisMode", record.analysis_mode);
   w.member("traceFormat", record.trace_format);
-
-  w.key("runRef");
-  w.begin_object();
-  w.member("localRunId", record.run_ref.local_run_id);
-  w.member("compareRunId", record.run_ref.compare_run_id);
+  w.member("runRef", record.run_ref);
+  w.member("feedback", record.feedback);
+  w.member("diagnosis", record.diagnosis);
+  w.member("recommendation", record.recommendation);
+  w.member("runShape", record.run_shape);
+  w.member("stepSummary", record.step_summary);
   w.end_object();
-
-  const User& user = record.feedback;
-  w.key("feedback");
-  w.begin_object();
-  w.member("verdict", user.verdict);
-  w.member("expectedLabel", user.expected_label);
-  w.member("note", user.note);
-  w.member("severityOfProblem", user.severity_of_problem);
-  w.key("review");
-  w.optional(user.review, [&](const Review& review) {
-    w.begin_object();
-    w.member("text", review.text);
-    w.member("testimonialConsent", review.testimonial_consent);
-    w.member("attribution", review.attribution);
-    w.member("firstName", review.first_name);
-    w.end_object();
-  });
-  w.end_object();
-
-  // The snapshots append their own text; raw("") places the separator.
-  w.key("diagnosis");
-  w.raw("");
-  write_diagnosis_snapshot(record.diagnosis, out);
-  w.key("recommendation");
-  w.raw("");
-  write_recommendation_snapshot(record.recommendation, out);
-  w.key("runShape");
-  w.raw("");
-  write_run_shape(record.run_shape, out);
-  w.key("stepSummary");
-  w.raw("");
-  write_step_summaries(record.step_summary, out);
-  w.end_object();
-}
-
-std::string feedback_payload_text(const Input& record) {
-  std::string out;
-  write_feedback_payload(record, out);
-  return out;
 }
 
 }  // namespace quorvel

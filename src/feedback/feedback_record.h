@@ -68,11 +68,13 @@ struct DiagnosisFeedbackInput {
 // around the value; every message ends with " at line L column C".
 [[nodiscard]] std::expected<DiagnosisFeedbackInput, std::string> parse_feedback_payload(std::string_view text);
 
-// Appends the record as one compact JSON object: every key of every record in
-// declaration order, null for absent values. The text is a function of the
-// record alone, and parse_feedback_payload reads it back into an equal record.
-// Cannot fail.
-void write_feedback_payload(const DiagnosisFeedbackInput& record, std::string& out);
-[[nodiscard]] std::string feedback_payload_text(const DiagnosisFeedbackInput& record);
+// Writers: one JSON object, every key of every record in declaration order,
+// null for absent values. A rating's text (to_json_text) is a function of the
+// record alone, and parse_feedback_payload reads it back into an equal
+// record. They cannot fail.
+void write_json(JsonWriter& w, const FeedbackRunRef& run_ref);
+void write_json(JsonWriter& w, const FeedbackReviewInput& review);
+void write_json(JsonWriter& w, const FeedbackUserInput& user);
+void write_json(JsonWriter& w, const DiagnosisFeedbackInput& record);
 
 }  // namespace quorvel

@@ -14,8 +14,7 @@ constexpr RecordField<Diagnosis> kDiagnosisFields[] = {
     {"outcome", true, [](const Json& v, Diagnosis& d) { return read_text(v, d.outcome); }},
     {"primaryLabel", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_label); }},
     {"primaryPhase", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_phase); }},
-    {"primaryConfidence", false,
-     [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_confidence); }},
+    {"primaryConfidence", false, [](const Json& v, Diagnosis& d) { return read_opt_text(v, d.primary_confidence); }},
     {"secondaryLabels", true, [](const Json& v, Diagnosis& d) { return read_text_list(v, d.secondary_labels); },
      [](JsonCursor& c, Diagnosis& d) { return read_text_list_text(c, d.secondary_labels); }},
 };
@@ -27,8 +26,7 @@ constexpr RecordField<Recommendation> kRecommendationFields[] = {
     {"instrumentationLabels", true,
      [](const Json& v, Recommendation& r) { return read_text_list(v, r.instrumentation_labels); },
      [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.instrumentation_labels); }},
-    {"guardrailLabels", true,
-     [](const Json& v, Recommendation& r) { return read_text_list(v, r.guardrail_labels); },
+    {"guardrailLabels", true, [](const Json& v, Recommendation& r) { return read_text_list(v, r.guardrail_labels); },
      [](JsonCursor& c, Recommendation& r) { return read_text_list_text(c, r.guardrail_labels); }},
 };
 
@@ -47,12 +45,6 @@ constexpr RecordField<Step> kStepFields[] = {
     {"status", false, [](const Json& v, Step& s) { return read_opt_text(v, s.status); }},
     {"durationMs", false, [](const Json& v, Step& s) { return read_opt_u64(v, s.duration_ms); }},
 };
-
-void write_text_list(const std::vector<std::string>& texts, JsonWriter& w) {
-  w.begin_array();
-  for (const std::string& text : texts) w.string(text);
-  w.end_array();
-}
 
 }  // namespace
 
@@ -91,33 +83,26 @@ std::expected<StepSummaryList, std::string> read_step_summaries(JsonCursor& curs
   return read_list_text<Step>(cursor, [](JsonCursor& c) { return read_step_summary(c); });
 }
 
-void write_diagnosis_snapshot(const Diagnosis& snapshot, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Diagnosis& snapshot) {
   w.begin_object();
   w.member("outcome", snapshot.outcome);
   w.member("primaryLabel", snapshot.primary_label);
   w.member("primaryPhase", snapshot.primary_phase);
   w.member("primaryConfidence", snapshot.primary_confidence);
-  w.key("secondaryLabels");
-  write_text_list(snapshot.secondary_labels, w);
+  w.member("secondaryLabels", snapshot.secondary_labels);
   w.end_object();
 }
 
-void write_recommendation_snapshot(const Recommendation& snapshot, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Recommendation& snapshot) {
   w.begin_object();
   w.member("severity", snapshot.severity);
-  w.key("actionLabels");
-  write_text_list(snapshot.action_labels, w);
-  w.key("instrumentationLabels");
-  write_text_list(snapshot.instrumentation_labels, w);
-  w.key("guardrailLabels");
-  write_text_list(snapshot.guardrail_labels, w);
+  w.member("actionLabels", snapshot.action_labels);
+  w.member("instrumentationLabels", snapshot.instrumentation_labels);
+  w.member("guardrailLabels", snapshot.guardrail_labels);
   w.end_object();
 }
 
-void write_run_shape(const Shape& shape, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Shape& shape) {
   w.begin_object();
   w.member("totalSteps", shape.total_steps);
   w.member("traceDurationMs", shape.trace_duration_ms);
@@ -128,23 +113,13 @@ void write_run_shape(const Shape& shape, std::string& out) {
   w.end_object();
 }
 
-void write_step_summary(const Step& step, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Step& step) {
   w.begin_object();
   w.member("stepIndex", step.step_index);
   w.member("stepType", step.step_type);
   w.member("status", step.status);
   w.member("durationMs", step.duration_ms);
   w.end_object();
-}
-
-void write_step_summaries(const StepSummaryList& steps, std::string& out) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (i > 0) out.push_back(',');
-    write_step_summary(steps[i], out);
-  }
-  out.push_back(']');
 }
 
 }  // namespace quorvel

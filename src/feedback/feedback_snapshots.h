@@ -74,11 +74,11 @@ using StepSummaryList = std::vector<FeedbackStepSummary>;
 [[nodiscard]] std::expected<StepSummaryList, std::string> read_step_summaries(const Json& value);
 [[nodiscard]] std::expected<StepSummaryList, std::string> read_step_summaries(JsonCursor& cursor);
 
-// Append compact JSON to `out`.
-void write_diagnosis_snapshot(const FeedbackDiagnosisSnapshot& snapshot, std::string& out);
-void write_recommendation_snapshot(const FeedbackRecommendationSnapshot& snapshot, std::string& out);
-void write_run_shape(const FeedbackRunShape& shape, std::string& out);
-void write_step_summary(const FeedbackStepSummary& step, std::string& out);
-void write_step_summaries(const StepSummaryList& steps, std::string& out);
+// Writers: one JSON object, every key in declaration order, null for absent
+// values. A StepSummaryList is written as the array of its entries.
+void write_json(JsonWriter& w, const FeedbackDiagnosisSnapshot& snapshot);
+void write_json(JsonWriter& w, const FeedbackRecommendationSnapshot& snapshot);
+void write_json(JsonWriter& w, const FeedbackRunShape& shape);
+void write_json(JsonWriter& w, const FeedbackStepSummary& step);
 
 }  // namespace quorvel

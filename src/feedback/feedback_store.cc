@@ -1,8 +1,8 @@
 #include "feedback/feedback_store.h"
 
 #include "feedback/feedback_validation.h"
+#include "store/crypto.h"
 #include "store/database.h"
-#include "store/run_rows.h"
 #include "store/sqlite.h"
 
 namespace quorvel {
@@ -49,6 +49,46 @@ std::expected<void, std::string> read_optional_column(const RowReader& row, int 
   return {};
 }
 
+// The current row of kSelectFeedback. Reads payload_json first (decrypted,
+// then "Failed to parse stored diagnosis feedback payload: {}"), then the
+// plain columns, then the note (decrypted). The error is the cause's text.
+std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stmt* stmt, KeyCache& keys) {
+  const RowReader row(stmt);
+  auto payload_column = row.text(kPayloadJson);
+  if (!payload_column) return std::unexpected(payload_column.error());
+  auto payload_text = decrypt_text(keys, *payload_column);
+  if (!payload_text) return std::unexpected(payload_text.error());
+  auto payload = parse_feedback_payload(*payload_text);
+  if (!payload) return std::unexpected("Failed to parse stored diagnosis feedback payload: " + payload.error());
+
+  StoredDiagnosisFeedback stored;
+  stored.payload = std::move(*payload);
+  auto id = row.integer(kId);
+  if (!id) return std::unexpected(id.error());
+  stored.id = *id;
+  const std::pair<Column, std::string*> texts[] = {
+      {kCreatedAt, &stored.created_at},         {kAppVersion, &stored.app_version},
+      {kEngineVersion, &stored.engine_version}, {kAnalysisMode, &stored.analysis_mode},
+      {kTraceFormat, &stored.trace_format},     {kVerdict, &stored.verdict},
+  };
+  for (const auto& [column, out] : texts) {
+    if (auto r = read_text_column(row, column, *out); !r) return std::unexpected(r.error());
+  }
+  if (auto r = read_optional_column(row, kExpectedLabel, stored.expected_label); !r) {
+    return std::unexpected(r.error());
+  }
+  auto note_column = row.optional_text(kNote);
+  if (!note_column) return std::unexpected(note_column.error());
+  auto note = decrypt_optional_text(keys, *note_column);
+  if (!note) return std::unexpected(note.error());
+  stored.note = std::move(*note);
+  if (auto r = read_optional_column(row, kLocalRunId, stored.local_run_id); !r) return std::unexpected(r.error());
+  if (auto r = read_optional_column(row, kCompareRunId, stored.compare_run_id); !r) {
+    return std::unexpected(r.error());
+  }
+  return stored;
+}
+
 std::expected<StoredDiagnosisFeedback, std::string> load_with(std::int64_t id, KeyCache& keys) {
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
@@ -68,50 +108,13 @@ std::expected<StoredDiagnosisFeedback, std::string> load_with(std::int64_t id, K
 
 }  // namespace
 
-std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stmt* stmt, KeyCache& keys) {
-  const RowReader row(stmt);
-  auto payload_column = row.text(kPayloadJson);
-  if (!payload_column) return std::unexpected(payload_column.error());
-  auto payload_text = decrypt_text(keys, *payload_column);
-  if (!payload_text) return std::unexpected(payload_text.error());
-  auto payload = parse_feedback_payload(*payload_text);
-  if (!payload) return std::unexpected("Failed to parse stored diagnosis feedback payload: " + payload.error());
-
-  StoredDiagnosisFeedback stored;
-  stored.payload = std::move(*payload);
-  auto id = row.integer(kId);
-  if (!id) return std::unexpected(id.error());
-  stored.id = *id;
-  const std::pair<Column, std::string*> texts[] = {
-      {kCreatedAt, &stored.created_at},       {kAppVersion, &stored.app_version},
-      {kEngineVersion, &stored.engine_version}, {kAnalysisMode, &stored.analysis_mode},
-      {kTraceFormat, &stored.trace_format},   {kVerdict, &stored.verdict},
-  };
-  for (const auto& [column, out] : texts) {
-    if (auto r = read_text_column(row, column, *out); !r) return std::unexpected(r.error());
-  }
-  if (auto r = read_optional_column(row, kExpectedLabel, stored.expected_label); !r) {
-    return std::unexpected(r.error());
-  }
-  auto note_column = row.optional_text(kNote);
-  if (!note_column) return std::unexpected(note_column.error());
-  auto note = decrypt_optional_text(*note_column, keys);
-  if (!note) return std::unexpected(note.error());
-  stored.note = std::move(*note);
-  if (auto r = read_optional_column(row, kLocalRunId, stored.local_run_id); !r) return std::unexpected(r.error());
-  if (auto r = read_optional_column(row, kCompareRunId, stored.compare_run_id); !r) {
-    return std::unexpected(r.error());
-  }
-  return stored;
-}
-
 std::expected<StoredDiagnosisFeedback, std::string> insert_diagnosis_feedback(const DiagnosisFeedbackInput& record) {
   if (auto valid = validate_feedback(record); !valid) return std::unexpected(valid.error());
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
 
   KeyCache keys;
-  auto payload = encrypt_text(keys, feedback_payload_text(record));
+  auto payload = encrypt_text(keys, to_json_text(record));
   if (!payload) return std::unexpected(payload.error());
   std::optional<std::string> note;
   if (record.feedback.note) {
@@ -125,11 +128,16 @@ std::expected<StoredDiagnosisFeedback, std::string> insert_diagnosis_feedback(co
   if (!stmt) return fail(stmt.error());
   // The binder does not copy texts: the values live until the insert ran.
   const std::optional<std::string> values[] = {
-      record.created_at,          record.app_version,
-      record.engine_version,      record.analysis_mode,
-      record.trace_format,        record.feedback.verdict,
-      record.feedback.expected_label, note,
-      record.run_ref.local_run_id, record.run_ref.compare_run_id,
+      record.created_at,
+      record.app_version,
+      record.engine_version,
+      record.analysis_mode,
+      record.trace_format,
+      record.feedback.verdict,
+      record.feedback.expected_label,
+      note,
+      record.run_ref.local_run_id,
+      record.run_ref.compare_run_id,
       std::move(*payload),
   };
   Binder binder(stmt->get());
@@ -167,8 +175,9 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
     const int rc = sqlite3_step(stmt->get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      return std::unexpected((first ? "Failed to query diagnosis feedback: " : "Failed to collect diagnosis feedback rows: ") +
-                             sqlite_error(db->get()));
+      return std::unexpected(
+          (first ? "Failed to query diagnosis feedback: " : "Failed to collect diagnosis feedback rows: ") +
+          sqlite_error(db->get()));
     }
     auto stored = map_feedback_row(stmt->get(), keys);
     if (!stored) return std::unexpected("Failed to collect diagnosis feedback rows: " + stored.error());
@@ -177,14 +186,13 @@ std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_
   return rows;
 }
 
-void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored) {
   w.begin_object();
   w.member("id", stored.id);
   const std::pair<std::string_view, const std::string*> texts[] = {
-      {"createdAt", &stored.created_at},       {"appVersion", &stored.app_version},
+      {"createdAt", &stored.created_at},         {"appVersion", &stored.app_version},
       {"engineVersion", &stored.engine_version}, {"analysisMode", &stored.analysis_mode},
-      {"traceFormat", &stored.trace_format},   {"verdict", &stored.verdict},
+      {"traceFormat", &stored.trace_format},     {"verdict", &stored.verdict},
   };
   for (const auto& [key, value] : texts) w.member(key, *value);
   const std::pair<std::string_view, const std::optional<std::string>*> optional_texts[] = {
@@ -194,9 +202,7 @@ void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& o
       {"compareRunId", &stored.compare_run_id},
   };
   for (const auto& [key, value] : optional_texts) w.member(key, *value);
-  w.key("payload");
-  w.raw("");
-  write_feedback_payload(stored.payload, out);
+  w.member("payload", stored.payload);
   w.end_object();
 }
 

@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "feedback/feedback_record.h"
-#include "store/crypto.h"
 
 namespace quorvel {
 
@@ -59,15 +56,8 @@ struct StoredDiagnosisFeedback {
 [[nodiscard]] std::expected<std::vector<StoredDiagnosisFeedback>, std::string> load_diagnosis_feedback_list(
     std::optional<std::uint32_t> limit);
 
-// The current row of a query selecting the twelve columns in table order.
-// Reads payload_json first (decrypted, then "Failed to parse stored diagnosis
-// feedback payload: {}"), then the plain columns, then the note (decrypted).
-// The error is the cause's text.
-[[nodiscard]] std::expected<StoredDiagnosisFeedback, std::string> map_feedback_row(sqlite3_stmt* row,
-                                                                                  KeyCache& keys);
-
-// Appends one compact JSON object: id, the texts (null when absent) and under
-// `payload` the record as write_feedback_payload writes it.
-void write_stored_feedback(const StoredDiagnosisFeedback& stored, std::string& out);
+// One JSON object: id, the texts (null when absent) and under `payload` the
+// rating as its own write_json writes it.
+void write_json(JsonWriter& w, const StoredDiagnosisFeedback& stored);
 
 }  // namespace quorvel

@@ -158,7 +158,7 @@ std::expected<void, std::string> validate_feedback(const DiagnosisFeedbackInput&
     }
   }
   // Writing to memory cannot fail, so the only fault left is the size.
-  if (feedback_payload_text(record).size() > kMaxFeedbackPayloadBytes) {
+  if (to_json_text(record).size() > kMaxFeedbackPayloadBytes) {
     return std::unexpected(std::string("Feedback payload exceeds the allowed size limit"));
   }
   return {};

@@ -98,7 +98,9 @@ struct WarningRule {
 constexpr WarningRule kWarningRules[] = {
     {"This payload was imported using a partially supported adapter. Some provider-specific fields may be "
      "flattened.",
-     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) { return a.support_level() == "partial"; }},
+     [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) {
+       return a.support_level() == "partial";
+     }},
     {"This payload was imported using a best-effort adapter. Review raw JSON before trusting all analysis details.",
      [](const ImportAdapter& a, std::string_view, const ImportTraceRequest&) {
        return a.support_level() == "best_effort";
@@ -185,9 +187,7 @@ std::expected<std::string, std::string> import_trace(ImportTraceRequest& request
   w.member("payload_sha256", payload_sha256);
   w.member("provenance_status", provenance->status);
   w.member("provenance_signer", provenance->signer);
-  w.key("run");
-  w.raw("");  // places the separator; the run writer appends the value
-  write_native_run(*run, buffer);
+  w.member("run", *run);
   w.end_object();
   return buffer;
 }

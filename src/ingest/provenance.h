@@ -20,8 +20,7 @@ struct ImportProvenance {
 
 // The record reader conventions, under the name "ImportProvenance"; JSON
 // null reads as no provenance.
-[[nodiscard]] std::expected<std::optional<ImportProvenance>, std::string> read_import_provenance(
-    const Json& value);
+[[nodiscard]] std::expected<std::optional<ImportProvenance>, std::string> read_import_provenance(const Json& value);
 
 struct ProvenanceCheck {
   // "unverified", "unsupported", "verified" or "invalid".

@@ -1,7 +1,5 @@
 #include "ingest/supported_schemas.h"
 
-#include "base/json.h"
-
 namespace quorvel {
 namespace {
 
@@ -19,22 +17,14 @@ constexpr SupportedSchema kSupportedSchemas[] = {
 
 std::span<const SupportedSchema> supported_schemas() { return kSupportedSchemas; }
 
-std::string write_supported_schemas() {
-  std::string out;
-  JsonWriter w(out);
-  w.begin_array();
-  for (const SupportedSchema& row : kSupportedSchemas) {
-    w.begin_object();
-    w.member("name", row.name);
-    w.member("schema", row.schema);
-    w.member("supportLevel", row.support_level);
-    w.member("adapterName", row.adapter_name);
-    w.member("description", row.description);
-    w.end_object();
-  }
-  w.end_array();
-  return out;
+void write_json(JsonWriter& w, const SupportedSchema& row) {
+  w.begin_object();
+  w.member("name", row.name);
+  w.member("schema", row.schema);
+  w.member("supportLevel", row.support_level);
+  w.member("adapterName", row.adapter_name);
+  w.member("description", row.description);
+  w.end_object();
 }
-
 
 }  // namespace quorvel

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 
+#include "base/json.h"
 
 namespace quorvel {
 
@@ -19,8 +19,8 @@ struct SupportedSchema {
 // The five rows in the order the page shows them.
 [[nodiscard]] std::span<const SupportedSchema> supported_schemas();
 
-// The rows as a compact JSON array of objects with the keys name, schema,
-// supportLevel, adapterName and description, in that order.
-[[nodiscard]] std::string write_supported_schemas();
+// One row as a JSON object with the keys name, schema, supportLevel,
+// adapterName and description, in that order.
+void write_json(JsonWriter& w, const SupportedSchema& row);
 
 }  // namespace quorvel

@@ -8,8 +8,8 @@ namespace quorvel::kelvane {
 namespace {
 
 constexpr std::string_view kHeading = "# Quorvel Engine vs Legacy Engine (old) Kelvane Checklist";
-constexpr std::array<std::string_view, 7> kColumnHeads = {
-    "Scenario", "Mode", "Expected", "Quorvel Primary", "Quorvel Compare", "Status", "Notes"};
+constexpr std::array<std::string_view, 7> kColumnHeads = {"Scenario",        "Mode",   "Expected", "Quorvel Primary",
+                                                          "Quorvel Compare", "Status", "Notes"};
 
 template <typename Cells>
 void append_table_line(std::string& out, const Cells& cells) {

@@ -1,5 +1,6 @@
 #include "kelvane/scenario.h"
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -36,16 +37,28 @@ Json text_list(const std::vector<std::string>& texts) {
   return list;
 }
 
-// The run of fixture `name`. A refused name is the scenario file's fault; any
-// other failure names the fixture file.
-std::expected<NativeRun, std::string> load_fixture(const std::filesystem::path& scenario_file,
-                                                   const std::filesystem::path& folder, std::string_view name) {
+// One fixture file, read and parsed but not yet loaded as a run.
+struct FixtureFile {
+  std::string_view name;
+  std::filesystem::path path;
+  Json value;
+};
+
+// Fixture `name`'s file, read and parsed. A refused name is the scenario
+// file's fault; any other failure names the fixture file.
+std::expected<FixtureFile, std::string> read_fixture(const std::filesystem::path& scenario_file,
+                                                     const std::filesystem::path& folder, std::string_view name) {
   auto path = fixture_path(folder, name);
   if (!path) return std::unexpected(file_message(scenario_file, path.error()));
-  auto fixture = read_json_file(*path);
-  if (!fixture) return std::unexpected(fixture.error());
-  auto run = load_fixture_run(name, *fixture);
-  if (!run) return std::unexpected(file_message(*path, run.error()));
+  auto value = read_json_file(*path);
+  if (!value) return std::unexpected(value.error());
+  return FixtureFile{name, std::move(*path), std::move(*value)};
+}
+
+// The run a read fixture file holds; a malformed one names its file.
+std::expected<NativeRun, std::string> load_fixture(const FixtureFile& file) {
+  auto run = load_fixture_run(file.name, file.value);
+  if (!run) return std::unexpected(file_message(file.path, run.error()));
   return run;
 }
 
@@ -67,14 +80,10 @@ bool is_label_path(std::string_view path) {
 
 std::string json_value_text(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::string:
-      return value.get<std::string>();
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "true" : "false";
-    case Json::value_t::number_unsigned:
-      return std::to_string(value.get<std::uint64_t>());
-    case Json::value_t::number_integer:
-      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::string: return value.get<std::string>();
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
     case Json::value_t::number_float: {
       std::string out;
       write_json_double(value.get<double>(), out);
@@ -90,10 +99,8 @@ std::string json_value_text(const Json& value) {
       }
       return out;
     }
-    case Json::value_t::object:
-      return to_json_text(value);
-    default:
-      return "";
+    case Json::value_t::object: return to_json_text(value);
+    default: return "";
   }
 }
 
@@ -193,15 +200,22 @@ std::expected<ChecklistRow, std::string> evaluate_scenario(const std::filesystem
     if (!primary_name) return missing("primary_fixture");
     auto compared_name = text_member(scenario, "compare_fixture");
     if (!compared_name) return missing("compare_fixture");
-    auto run_a = load_fixture(scenario_file, fixtures_folder, *primary_name);
+    // Both files are read and parsed before either is loaded as a run.
+    auto file_a = read_fixture(scenario_file, fixtures_folder, *primary_name);
+    if (!file_a) return std::unexpected(file_a.error());
+    auto file_b = read_fixture(scenario_file, fixtures_folder, *compared_name);
+    if (!file_b) return std::unexpected(file_b.error());
+    auto run_a = load_fixture(*file_a);
     if (!run_a) return std::unexpected(run_a.error());
-    auto run_b = load_fixture(scenario_file, fixtures_folder, *compared_name);
+    auto run_b = load_fixture(*file_b);
     if (!run_b) return std::unexpected(run_b.error());
     actual = compare_actual_result(compare_runs(*run_a, *run_b));
   } else {
     auto name = text_member(scenario, "fixture");
     if (!name) return missing("fixture");
-    auto run = load_fixture(scenario_file, fixtures_folder, *name);
+    auto file = read_fixture(scenario_file, fixtures_folder, *name);
+    if (!file) return std::unexpected(file.error());
+    auto run = load_fixture(*file);
     if (!run) return std::unexpected(run.error());
     AnalyzeRunRequest request{std::move(*run), AnalyzeRunOptions{kDefaultSlowThresholdMs, true, true}};
     actual = single_actual_result(diagnose_run(std::move(request)));

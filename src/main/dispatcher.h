@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

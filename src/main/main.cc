@@ -29,7 +29,7 @@ int run_application() {
   if (!key) fatal("error while running application: " + key.error());
   quorvel::ShellRouter shell(std::move(*key));
   // 2. Plugins: dialog, fs, opener, updater.
-  quorvel::register_shell_plugins(shell, {platform::native_dialogs(), platform::desktop_url_opener()});
+  quorvel::register_shell_plugins(shell, {window::native_dialogs(), window::desktop_url_opener()});
   // 3. Every other command goes to the dispatcher.
   shell.set_command_handler(quorvel::dispatch_command);
   // 4. The context, built on a thread with a large stack from the page
@@ -49,7 +49,7 @@ int run_application() {
     return 101;
   }
   // 5. The window and its event loop.
-  auto ran = platform::run_shell(shell, *context, platform::ShellOptions{});
+  auto ran = window::run_shell(shell, *context, window::ShellOptions{});
   if (!ran) fatal("error while running application: " + ran.error());
   return *ran;
 }

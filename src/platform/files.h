@@ -5,6 +5,7 @@
 // "Permission denied"); callers put them into their own messages.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -40,9 +41,29 @@ void remove_abandoned_temp_files(const std::filesystem::path& path);
 [[nodiscard]] std::expected<std::optional<std::string>, std::string> read_file_if_exists(
     const std::filesystem::path& path);
 
-// A file's content for reading: a regular file is mapped into memory, read
-// ahead at once, and never copied; anything else (a pipe, a device) is read
-// into memory. The content stays valid as long as the object.
+// Reads with a bound. The files below are read only when they are regular
+// files: opening one never waits (a FIFO without a writer is refused, not
+// waited on), and what the user's data folder may hold instead (a FIFO, a
+// device such as /dev/zero, a socket) is refused with kNotRegularFile, a
+// folder with "Is a directory". More than the bound is refused with
+// larger_than(bound), whatever the file's size said when it was opened.
+inline constexpr std::string_view kNotRegularFile = "not a regular file";
+// "larger than {max_bytes} bytes".
+[[nodiscard]] std::string larger_than(std::size_t max_bytes);
+
+// The whole content of the regular file at `path`, at most `max_bytes`, or
+// nullopt when nothing is there.
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> read_regular_file_if_exists(
+    const std::filesystem::path& path, std::size_t max_bytes);
+
+// Standard input read to its end, at most `max_bytes`: a stream by nature,
+// so anything may stand behind it, but no more than the bound is kept.
+[[nodiscard]] std::expected<std::string, std::string> read_standard_input(std::size_t max_bytes);
+
+// A regular file's content for reading, at most `max_bytes` (the refusals
+// above): mapped into memory, read ahead at once, and never copied; an empty
+// file, or one whose size tells nothing (as in /proc), is read into memory.
+// The content stays valid as long as the object.
 class FileContents {
  public:
   FileContents() = default;
@@ -52,9 +73,10 @@ class FileContents {
   FileContents& operator=(const FileContents&) = delete;
   ~FileContents();
 
-  // The content of the file at `path`, or nullopt when nothing is there.
+  // The content of the regular file at `path`, or nullopt when nothing is
+  // there.
   [[nodiscard]] static std::expected<std::optional<FileContents>, std::string> open_if_exists(
-      const std::filesystem::path& path);
+      const std::filesystem::path& path, std::size_t max_bytes);
 
   [[nodiscard]] std::string_view text() const { return mapped_ ? std::string_view(mapped_, size_) : read_; }
 

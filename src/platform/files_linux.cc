@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -27,6 +30,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
@@ -262,73 +266,23 @@ std::expected<void, FileFailure> replace_files(std::span<const FileContent> file
   return {};  // the backups go at the end of their scope
 }
 
-FileContents::FileContents(FileContents&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)), size_(std::exchange(other.size_, 0)),
-      read_(std::move(other.read_)) {}
+namespace {
 
-FileContents& FileContents::operator=(FileContents&& other) noexcept {
-  if (this != &other) {
-    if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    read_ = std::move(other.read_);
-  }
-  return *this;
-}
-
-FileContents::~FileContents() {
-  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
-}
-
-std::expected<std::optional<FileContents>, std::string> FileContents::open_if_exists(
-    const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<FileContents>();
-    return last_error();
-  }
-  struct stat st;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-    if (map != MAP_FAILED) {
-      FileContents contents;
-      contents.mapped_ = static_cast<const char*>(map);
-      contents.size_ = size;
-      return std::optional<FileContents>(std::move(contents));
-    }
-  }
-  auto read = read_file_if_exists(path);
-  if (!read) return std::unexpected(read.error());
-  if (!*read) return std::optional<FileContents>();
-  FileContents contents;
-  contents.read_ = std::move(**read);
-  return std::optional<FileContents>(std::move(contents));
-}
-
-std::expected<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return last_error();
-  }
-  // A regular file is read into one buffer of its size (and one byte more,
-  // so that the end shows without growing it); anything else, or a file that
-  // grew meanwhile, grows the buffer by doubling.
-  struct stat st;
-  std::size_t room = 4096;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    room = static_cast<std::size_t>(st.st_size) + 1;
-  }
+// Reads `fd` to its end into one text, at most `max_bytes`. `room` is what to
+// ask for first: a regular file's size and one byte more, so that the end
+// shows without growing the text; after that the text grows by doubling,
+// never past one byte over the bound.
+std::expected<std::string, std::string> read_to_end(int fd, std::size_t room, std::size_t max_bytes) {
   std::string content;
   int error = 0;
   bool at_end = false;
   while (!at_end && error == 0) {
     const std::size_t start = content.size();
-    content.resize_and_overwrite(start + room, [&](char* data, std::size_t size) {
+    if (start > max_bytes) return std::unexpected(larger_than(max_bytes));
+    content.resize_and_overwrite(start + std::min(room, max_bytes - start + 1), [&](char* data, std::size_t size) {
       std::size_t filled = start;
       while (filled < size) {
-        const ssize_t n = ::read(fd.get(), data + filled, size - filled);
+        const ssize_t n = ::read(fd, data + filled, size - filled);
         if (n < 0) {
           if (errno == EINTR) continue;
           error = errno;
@@ -345,7 +299,118 @@ std::expected<std::optional<std::string>, std::string> read_file_if_exists(const
     room = content.size();
   }
   if (error != 0) return std::unexpected(system_error_text(error));
-  return std::optional<std::string>(std::move(content));
+  return content;
+}
+
+// The first room read_to_end asks for: a regular file's size and one more
+// byte, or a page for anything else.
+std::size_t first_room(const struct stat& st) {
+  constexpr std::size_t kPage = 4096;
+  return S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : kPage;
+}
+
+// A regular file opened for reading, with its size when opened.
+struct RegularFile {
+  Fd fd;
+  struct stat st;
+};
+
+// Opens the regular file at `path`, or nullopt when nothing is there. The
+// open does not wait (a FIFO without a writer would hold it for ever); what
+// is not a regular file, or is larger than `max_bytes`, is refused.
+std::expected<std::optional<RegularFile>, std::string> open_regular_file(const std::filesystem::path& path,
+                                                                         std::size_t max_bytes) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return last_error();
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return last_error();
+  if (S_ISDIR(st.st_mode)) return std::unexpected(system_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(kNotRegularFile));
+  if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) return std::unexpected(larger_than(max_bytes));
+  // Reads wait for data again, as on any regular file.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  return std::optional<RegularFile>(RegularFile{std::move(fd), st});
+}
+
+}  // namespace
+
+std::string larger_than(std::size_t max_bytes) { return "larger than " + std::to_string(max_bytes) + " bytes"; }
+
+FileContents::FileContents(FileContents&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      read_(std::move(other.read_)) {}
+
+FileContents& FileContents::operator=(FileContents&& other) noexcept {
+  if (this != &other) {
+    if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    read_ = std::move(other.read_);
+  }
+  return *this;
+}
+
+FileContents::~FileContents() {
+  if (mapped_) ::munmap(const_cast<char*>(mapped_), size_);
+}
+
+std::expected<std::optional<FileContents>, std::string> FileContents::open_if_exists(const std::filesystem::path& path,
+                                                                                     std::size_t max_bytes) {
+  auto file = open_regular_file(path, max_bytes);
+  if (!file) return std::unexpected(file.error());
+  if (!*file) return std::optional<FileContents>();
+  const int fd = (*file)->fd.get();
+  const struct stat& st = (*file)->st;
+  FileContents contents;
+  if (st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (map != MAP_FAILED) {
+      contents.mapped_ = static_cast<const char*>(map);
+      contents.size_ = size;
+      return std::optional<FileContents>(std::move(contents));
+    }
+  }
+  // An empty file, one whose size says nothing (as in /proc), or one that
+  // cannot be mapped is read.
+  auto read = read_to_end(fd, first_room(st), max_bytes);
+  if (!read) return std::unexpected(read.error());
+  contents.read_ = std::move(*read);
+  return std::optional<FileContents>(std::move(contents));
+}
+
+std::expected<std::optional<std::string>, std::string> read_file_if_exists(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return last_error();
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) st.st_mode = 0;
+  auto content = read_to_end(fd.get(), first_room(st), std::numeric_limits<std::size_t>::max() - 1);
+  if (!content) return std::unexpected(content.error());
+  return std::optional<std::string>(std::move(*content));
+}
+
+std::expected<std::optional<std::string>, std::string> read_regular_file_if_exists(const std::filesystem::path& path,
+                                                                                   std::size_t max_bytes) {
+  auto file = open_regular_file(path, max_bytes);
+  if (!file) return std::unexpected(file.error());
+  if (!*file) return std::optional<std::string>();
+  auto content = read_to_end((*file)->fd.get(), first_room((*file)->st), max_bytes);
+  if (!content) return std::unexpected(content.error());
+  return std::optional<std::string>(std::move(*content));
+}
+
+std::expected<std::string, std::string> read_standard_input(std::size_t max_bytes) {
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) != 0) st.st_mode = 0;
+  return read_to_end(STDIN_FILENO, first_room(st), max_bytes);
 }
 
 }  // namespace platform

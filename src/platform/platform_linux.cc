@@ -4,8 +4,8 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -28,8 +28,8 @@ std::optional<std::filesystem::path> absolute_env_path(const char* name) {
 std::expected<std::filesystem::path, std::string> app_data_dir() {
   if (auto xdg = absolute_env_path("XDG_DATA_HOME")) return *xdg;
   if (auto home = absolute_env_path("HOME")) return *home / ".local" / "share";
-  return std::unexpected(std::string(
-      "Neither XDG_DATA_HOME nor HOME is set to an absolute path; cannot locate the local data folder"));
+  return std::unexpected(
+      std::string("Neither XDG_DATA_HOME nor HOME is set to an absolute path; cannot locate the local data folder"));
 }
 
 std::expected<void, std::string> fill_random(std::span<std::byte> out) {

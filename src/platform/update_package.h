@@ -59,8 +59,7 @@ class PackageFile {
   [[nodiscard]] std::expected<void, std::string> seal();
   // Reads the sealed file from its start, handing each chunk to `sink`;
   // returns the number of bytes read.
-  [[nodiscard]] std::expected<std::uint64_t, std::string> read_all(
-      const std::function<void(std::string_view)>& sink);
+  [[nodiscard]] std::expected<std::uint64_t, std::string> read_all(const std::function<void(std::string_view)>& sink);
   // Starts the sealed file as described above. Success means the new process
   // is running the file; it is not waited for.
   [[nodiscard]] std::expected<void, std::string> launch_detached();

@@ -59,7 +59,11 @@ ReadResult read_metrics_field(const Json& v, NativeRun& r) {
 }
 
 constexpr RunField kRunFields[] = {
-    {"id", true, [](const Json& v, NativeRun& r) -> ReadResult { r.id = v; return {}; }},
+    {"id", true,
+     [](const Json& v, NativeRun& r) -> ReadResult {
+       r.id = v;
+       return {};
+     }},
     {"status", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.status); }},
     {"summary", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.summary); }},
     {"title", false, [](const Json& v, NativeRun& r) { return read_opt_text(v, r.title); }},
@@ -114,8 +118,7 @@ std::expected<NativeRun, std::string> take_native_run(Json& value) {
   return take_record<NativeRun>(value, "NativeRun", kRunFields);
 }
 
-void write_native_step(const NativeStep& step, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const NativeStep& step) {
   w.begin_object();
   w.member("id", step.id);
   w.member("step_index", step.step_index);
@@ -131,37 +134,23 @@ void write_native_step(const NativeStep& step, std::string& out) {
   w.end_object();
 }
 
-void write_run_metrics(const std::optional<RunMetrics>& metrics, std::string& out) {
-  JsonWriter w(out);
-  if (!metrics) {
-    w.null();
-    return;
-  }
+void write_json(JsonWriter& w, const RunMetrics& metrics) {
   w.begin_object();
-  w.member("total_duration_ms", metrics->total_duration_ms);
-  w.member("total_tokens_in", metrics->total_tokens_in);
-  w.member("total_tokens_out", metrics->total_tokens_out);
-  w.member("estimated_cost", metrics->estimated_cost);
+  w.member("total_duration_ms", metrics.total_duration_ms);
+  w.member("total_tokens_in", metrics.total_tokens_in);
+  w.member("total_tokens_out", metrics.total_tokens_out);
+  w.member("estimated_cost", metrics.estimated_cost);
   w.end_object();
 }
 
-void write_native_run(const NativeRun& run, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const NativeRun& run) {
   w.begin_object();
   w.member("id", run.id);
   w.member("status", run.status);
   w.member("summary", run.summary);
   w.member("title", run.title);
-  w.key("steps");
-  w.begin_array();
-  for (const NativeStep& step : run.steps) {
-    w.raw("");  // places the comma
-    write_native_step(step, out);
-  }
-  w.end_array();
-  w.key("metrics");
-  w.raw("");
-  write_run_metrics(run.metrics, out);
+  w.member("steps", run.steps);
+  w.member("metrics", run.metrics);
   w.end_object();
 }
 

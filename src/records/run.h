@@ -36,7 +36,7 @@ struct RunMetrics {
 
 // The implicit moves count as noexcept; the Json member's move cannot throw.
 struct NativeRun {  // NOLINT(bugprone-exception-escape)
-  Json id;  // any value, JSON null included
+  Json id;          // any value, JSON null included
   std::optional<std::string> status;
   std::optional<std::string> summary;
   std::optional<std::string> title;
@@ -57,9 +57,9 @@ struct NativeRun {  // NOLINT(bugprone-exception-escape)
 // JSON null reads as absent metrics.
 [[nodiscard]] std::expected<std::optional<RunMetrics>, std::string> read_run_metrics(const Json& value);
 
-// Writers: compact JSON text, every key in declaration order, null for absent.
-void write_native_run(const NativeRun& run, std::string& out);
-void write_native_step(const NativeStep& step, std::string& out);
-void write_run_metrics(const std::optional<RunMetrics>& metrics, std::string& out);
+// Writers: one JSON object, every key in declaration order, null for absent.
+void write_json(JsonWriter& w, const NativeRun& run);
+void write_json(JsonWriter& w, const NativeStep& step);
+void write_json(JsonWriter& w, const RunMetrics& metrics);
 
 }  // namespace quorvel

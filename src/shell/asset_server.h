@@ -11,7 +11,7 @@ namespace quorvel {
 
 struct AssetReply {
   int status = 200;
-  std::string_view reason;          // "OK", "Not Found", "Internal Server Error"
+  std::string_view reason;  // "OK", "Not Found", "Internal Server Error"
   std::string_view content_type;
   std::string body;
   std::string content_security_policy;  // set for HTML pages only

@@ -15,7 +15,7 @@ namespace quorvel {
 
 struct AppIdentity {
   std::string_view product_name;  // "Quorvel"
-  std::string_view version;       // "0.2.1"
+  std::string_view version;       // "major.minor.patch"
   std::string_view identifier;    // reverse-domain name towards the system
 };
 
@@ -39,7 +39,7 @@ struct WindowConfig {
   bool maximized = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  bool incognito = false;        // the web view keeps its data between starts
+  bool incognito = false;  // the web view keeps its data between starts
   bool zoom_hotkeys = false;
   bool drag_drop_enabled = true;  // the shell, not the page, takes dropped files
 };

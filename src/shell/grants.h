@@ -47,8 +47,7 @@ struct CallOrigin {
 };
 
 // True when `key` is in the table with an entry matching `origin`.
-[[nodiscard]] bool grant_allows(const PermissionGrants& grants, std::string_view key,
-                                const CallOrigin& origin);
+[[nodiscard]] bool grant_allows(const PermissionGrants& grants, std::string_view key, const CallOrigin& origin);
 
 // True when `url` matches an allow pattern and no deny pattern.
 [[nodiscard]] bool url_in_scope(const UrlScope& scope, std::string_view url);

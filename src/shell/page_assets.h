@@ -13,8 +13,8 @@
 namespace quorvel {
 
 struct PageAsset {
-  std::string_view key;                     // "/assets/index-1a2b3c.js"
-  std::span<const std::uint8_t> brotli;     // compressed file bytes
+  std::string_view key;                  // "/assets/index-1a2b3c.js"
+  std::span<const std::uint8_t> brotli;  // compressed file bytes
 };
 
 // Hash sources ("'sha256-<base64>'") of one page's inline scripts.
@@ -40,8 +40,7 @@ struct PageAssets {
 [[nodiscard]] const PageAsset* find_page_asset(const PageAssets& assets, std::string_view key);
 
 // The inline-script hash sources of the page `key` (empty when it has none).
-[[nodiscard]] std::span<const std::string_view> page_script_hashes(const PageAssets& assets,
-                                                                   std::string_view key);
+[[nodiscard]] std::span<const std::string_view> page_script_hashes(const PageAssets& assets, std::string_view key);
 
 // The file's bytes, or "Failed to decompress asset {key}" when the stored
 // stream is damaged.

@@ -73,8 +73,7 @@ std::vector<std::string> inline_script_hashes(std::string_view html) {
   std::size_t at = 0;
   while ((at = text.find("<script", at)) != std::string::npos) {
     std::size_t name_end = at + 7;
-    if (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) &&
-        text[name_end] != '>') {
+    if (name_end < text.size() && !std::isspace(static_cast<unsigned char>(text[name_end])) && text[name_end] != '>') {
       at = name_end;  // <scripts> or the like
       continue;
     }

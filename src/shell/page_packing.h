@@ -24,8 +24,8 @@ struct PackedFile {
 };
 
 struct PackedPage {
-  std::vector<PackedFile> files;                  // by key
-  std::vector<std::string> global_script_hashes;  // one per .js file, by key
+  std::vector<PackedFile> files;                                                     // by key
+  std::vector<std::string> global_script_hashes;                                     // one per .js file, by key
   std::vector<std::pair<std::string, std::vector<std::string>>> page_script_hashes;  // per .html file
 };
 

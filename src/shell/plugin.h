@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

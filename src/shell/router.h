@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "commands/command.h"
+#include "call/command.h"
 #include "shell/grants.h"
 #include "shell/plugin.h"
 
@@ -67,8 +67,8 @@ class ShellRouter {
   //   is not local, "Command {} refused: invalid invoke key" for another key;
   // - "Command {} not allowed by ACL" for a plugin command without a grant;
   // - "Command {} not found" for a name no plugin or handler takes.
-  void route(IncomingCall call, const CallOrigin& origin, const PermissionGrants& grants,
-             Responder responder, std::shared_ptr<ShellHost> host);
+  void route(IncomingCall call, const CallOrigin& origin, const PermissionGrants& grants, Responder responder,
+             std::shared_ptr<ShellHost> host);
 
  private:
   std::string invoke_key_;

@@ -1,12 +1,18 @@
+// OpenSSL 3 marks its plain SHA-256 functions deprecated but keeps them; the
+// keystream uses them (see xor_keystream).
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "store/crypto.h"
 
 #include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
+#include "base/quoted_text.h"
 #include "base/utf8.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -17,6 +23,9 @@ namespace {
 
 constexpr std::string_view kKeyFolder = "quorvel-desktop";
 constexpr std::string_view kKeyFile = "storage.key";
+// The key is 44 characters of base64; a page leaves room for white space
+// around it and stops a key file that never ends (a link to /dev/zero).
+constexpr std::size_t kMaxKeyFileBytes = 4096;
 constexpr std::string_view kPrefix = "enc:v1";
 constexpr std::size_t kNonceSize = 12;
 
@@ -65,8 +74,10 @@ std::expected<StorageKey, std::string> load_or_create_storage_key() {
   // Two rounds: when the file is missing and another process creates it
   // between our look and our write, the second round reads its key.
   for (int round = 0; round < 2; ++round) {
-    auto content = platform::read_file_if_exists(path);
-    if (!content) return std::unexpected("Failed to read encryption key: " + content.error());
+    auto content = platform::read_regular_file_if_exists(path, kMaxKeyFileBytes);
+    if (!content) {
+      return std::unexpected("Failed to read encryption key: " + quoted_text(path.string()) + ": " + content.error());
+    }
     if (*content) {
       auto key = decode_storage_key(**content);
       OPENSSL_cleanse((*content)->data(), (*content)->size());
@@ -166,6 +177,44 @@ std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string
 std::expected<std::string, std::string> decrypt_text(std::string_view stored) {
   KeyCache keys;
   return decrypt_text(keys, stored);
+}
+
+std::expected<std::optional<std::string>, std::string> decrypt_optional_text(KeyCache& keys,
+                                                                             const std::optional<std::string>& stored) {
+  if (!stored) return std::optional<std::string>();
+  auto plain = decrypt_text(keys, *stored);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  return std::optional<std::string>(std::move(*plain));
+}
+
+void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
+                   std::size_t size) {
+  // The state after key and nonce is computed once and copied for every
+  // block: a plain copy, where copying a digest context allocates.
+  SHA256_CTX prefix;
+  SHA256_Init(&prefix);
+  SHA256_Update(&prefix, key.data(), key.size());
+  SHA256_Update(&prefix, nonce.data(), nonce.size());
+  std::array<std::uint8_t, SHA256_DIGEST_LENGTH> block;
+  for (std::size_t offset = 0, k = 0; offset < size; offset += block.size(), ++k) {
+    std::array<std::uint8_t, 8> counter;
+    for (std::size_t b = 0; b < counter.size(); ++b) counter[b] = static_cast<std::uint8_t>(k >> (56 - 8 * b));
+    SHA256_CTX ctx = prefix;
+    SHA256_Update(&ctx, counter.data(), counter.size());
+    SHA256_Final(block.data(), &ctx);
+    OPENSSL_cleanse(&ctx, sizeof ctx);
+    const std::size_t n = std::min(block.size(), size - offset);
+    for (std::size_t i = 0; i < n; ++i) data[offset + i] ^= block[i];
+  }
+  OPENSSL_cleanse(&prefix, sizeof prefix);
+  OPENSSL_cleanse(block.data(), block.size());
+}
+
+Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                      std::span<const std::uint8_t> data) {
+  Bytes out(data.begin(), data.end());
+  xor_keystream(key, nonce, out.data(), out.size());
+  return out;
 }
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,10 +27,13 @@ using StorageKey = std::array<std::uint8_t, 32>;
 // new folders are 0700, the file is 0600, written completely under a
 // temporary name and linked into place, so an existing key is never replaced
 // (when another process creates it first, its key is read and returned).
+// Only a regular file of at most 4 KiB is read as the key.
 // Errors: "Could not resolve local data directory", "Failed to create key
 // directory: {}", "Failed to generate encryption key: {}", "Failed to persist
-// encryption key: {}", "Failed to read encryption key: {}", "Failed to decode
-// encryption key: {}", "Stored encryption key has an invalid length".
+// encryption key: {}", "Failed to read encryption key: {}" (the file's path
+// and why it cannot be read, or the fault of text that is not UTF-8),
+// "Failed to decode encryption key: {}", "Stored encryption key has an
+// invalid length".
 [[nodiscard]] std::expected<StorageKey, std::string> load_or_create_storage_key();
 
 // "enc:v1:<nonce>:<ciphertext>:<tag>", each part standard base64: a fresh
@@ -48,8 +52,7 @@ using StorageKey = std::array<std::uint8_t, 32>;
 
 // The same with a key the caller already loaded, so that one store operation
 // reads the key file once however many values it encrypts.
-[[nodiscard]] std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key,
-                                                                        std::string_view text);
+[[nodiscard]] std::expected<std::string, std::string> encrypt_text_with(const StorageKey& key, std::string_view text);
 // The storage key for one store operation: loaded with
 // load_or_create_storage_key at the first get() that succeeds, then kept until
 // the object goes away (its memory is wiped then). A failed load is not kept:
@@ -74,5 +77,18 @@ class KeyCache {
 // formed up to its tag.
 [[nodiscard]] std::expected<std::string, std::string> encrypt_text(KeyCache& keys, std::string_view text);
 [[nodiscard]] std::expected<std::string, std::string> decrypt_text(KeyCache& keys, std::string_view stored);
+// A nullable column: NULL gives absent; otherwise decrypt_text, whose error
+// is returned unchanged.
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
+    KeyCache& keys, const std::optional<std::string>& stored);
+
+// The cipher of encrypt_text: the SHA-256 counter-mode keystream XORed over
+// `data`; encrypts and decrypts. Block k of 32 bytes is the SHA-256 of key,
+// nonce and k as eight big-endian bytes.
+[[nodiscard]] Bytes apply_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce,
+                                    std::span<const std::uint8_t> data);
+// The same over `size` bytes at `data`, in place.
+void xor_keystream(std::span<const std::uint8_t> key, std::span<const std::uint8_t> nonce, std::uint8_t* data,
+                   std::size_t size);
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include "base/quoted_text.h"
 #include "base/text_case.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -65,8 +66,7 @@ std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view tab
     if (equals_ignoring_ascii_case(*name, column)) return {};
   }
   info->reset();
-  const std::string alter =
-      "ALTER TABLE \"" + t + "\" ADD COLUMN \"" + c + "\" " + std::string(declared_type);
+  const std::string alter = "ALTER TABLE \"" + t + "\" ADD COLUMN \"" + c + "\" " + std::string(declared_type);
   if (auto done = execute(db, alter); !done) {
     return std::unexpected("Failed to add column " + c + " to " + t + ": " + done.error());
   }
@@ -80,9 +80,8 @@ std::expected<Db, std::string> open_database() {
     return std::unexpected("Failed to create database directory: " + made.error());
   }
   const fs::path path = *dir / "quorvel.db";
-  const std::string shown = path.string();
   auto open_failure = [&](std::string_view why) {
-    return std::unexpected("Failed to open SQLite database " + shown + ": " + std::string(why));
+    return std::unexpected("Failed to open SQLite database " + quoted_text(path.string()) + ": " + std::string(why));
   };
   if (sqlite3_threadsafe() == 0) return open_failure("the SQLite library is not thread-safe");
   // A first open that was killed while making the file leaves its temporary
@@ -98,8 +97,8 @@ std::expected<Db, std::string> open_database() {
   // An absolute path never starts with "file:", so even a library built to
   // accept URI names by default opens it as a plain file.
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(shown.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);  // owns the handle even when opening failed
   if (rc != SQLITE_OK) return open_failure(sqlite_error(raw));
   if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK) return open_failure(sqlite_error(raw));

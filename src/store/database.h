@@ -31,7 +31,8 @@ namespace quorvel {
 // Errors, passed on unchanged by every caller:
 //   "Could not resolve local data directory"
 //   "Failed to create database directory: {}"
-//   "Failed to open SQLite database {}: {}"       (full path, library text)
+//   "Failed to open SQLite database {}: {}"       (the full path through
+//                                                  quoted_text, library text)
 //   "Failed to initialize SQLite schema: {}"
 //   and those of ensure_column.
 [[nodiscard]] std::expected<Db, std::string> open_database();
@@ -44,7 +45,6 @@ namespace quorvel {
 //   "Failed to collect schema info for {}: {}"  (a row could not be read)
 //   "Failed to add column {} to {}: {}"        (column, table, library text)
 [[nodiscard]] std::expected<void, std::string> ensure_column(sqlite3* db, std::string_view table,
-                                                             std::string_view column,
-                                                             std::string_view declared_type);
+                                                             std::string_view column, std::string_view declared_type);
 
 }  // namespace quorvel

@@ -62,7 +62,7 @@ ColumnResult import_warnings(const RowReader& row, int column, KeyCache&, Stored
 ColumnResult raw_payload_text(const RowReader& row, int column, KeyCache& keys, StoredRun& run) {
   auto stored = row.optional_text(column);
   if (!stored) return std::unexpected(stored.error());
-  return store(decrypt_optional_text(*stored, keys), run.raw_payload_text);
+  return store(decrypt_optional_text(keys, *stored), run.raw_payload_text);
 }
 
 // Columns in the order they are read, which decides which fault is reported.
@@ -110,8 +110,7 @@ constexpr std::optional<JsonText> StoredStep::*kStepJsonFields[] = {&StoredStep:
                                                                     &StoredStep::metadata};
 
 template <typename Record, std::size_t N>
-std::expected<Record, std::string> map_row(sqlite3_stmt* stmt, KeyCache& keys,
-                                           const ColumnRead<Record> (&reads)[N]) {
+std::expected<Record, std::string> map_row(sqlite3_stmt* stmt, KeyCache& keys, const ColumnRead<Record> (&reads)[N]) {
   const RowReader row(stmt);
   Record record;
   for (const ColumnRead<Record>& read : reads) {
@@ -183,14 +182,6 @@ std::expected<std::vector<std::string>, std::string> parse_import_warnings(std::
     warnings.push_back(std::move(item.get_ref<std::string&>()));
   }
   return warnings;
-}
-
-std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
-    const std::optional<std::string>& column, KeyCache& keys) {
-  if (!column) return std::optional<std::string>();
-  auto plain = decrypt_text(keys, *column);
-  if (!plain) return std::unexpected(std::move(plain.error()));
-  return std::optional<std::string>(std::move(*plain));
 }
 
 }  // namespace quorvel

@@ -41,15 +41,15 @@ inline constexpr std::string_view kStepColumns =
 // other columns in column order).
 struct StepRowParts {
   std::array<std::expected<std::optional<std::string>, std::string>, 3> stored;  // raw_input, raw_output, metadata
-  std::expected<StoredStep, std::string> rest;  // every column but those three
+  std::expected<StoredStep, std::string> rest;                                   // every column but those three
 };
 [[nodiscard]] StepRowParts read_step_row(sqlite3_stmt* row, KeyCache& keys);
 [[nodiscard]] std::expected<StoredStep, std::string> finish_step_row(StepRowParts parts, KeyCache& keys);
 
 // Absent stays absent; otherwise the encrypted compact JSON text of `value`.
 // Errors: "Failed to serialize JSON value: {}" and those of encrypt_text.
-[[nodiscard]] std::expected<std::optional<std::string>, std::string> to_stored_json(
-    const std::optional<Json>& value, KeyCache& keys);
+[[nodiscard]] std::expected<std::optional<std::string>, std::string> to_stored_json(const std::optional<Json>& value,
+                                                                                    KeyCache& keys);
 
 // NULL gives absent; otherwise decrypt_text (its error unchanged) and the
 // compact text of the one JSON value it holds, which only white space may
@@ -61,11 +61,6 @@ struct StepRowParts {
 
 // A JSON array of strings, which only white space may follow. Error:
 // "Failed to parse import warnings JSON: {}".
-[[nodiscard]] std::expected<std::vector<std::string>, std::string> parse_import_warnings(
-    std::string_view text);
-
-// NULL gives absent; otherwise decrypt_text, whose error is returned unchanged.
-[[nodiscard]] std::expected<std::optional<std::string>, std::string> decrypt_optional_text(
-    const std::optional<std::string>& column, KeyCache& keys);
+[[nodiscard]] std::expected<std::vector<std::string>, std::string> parse_import_warnings(std::string_view text);
 
 }  // namespace quorvel

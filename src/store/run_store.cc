@@ -21,17 +21,7 @@ const std::string kInsertStep =
 const std::string kSelectRun = "SELECT " + std::string(kRunColumns) + " FROM runs WHERE id = ?1";
 const std::string kSelectSteps =
     "SELECT " + std::string(kStepColumns) + " FROM steps WHERE run_id = ?1 ORDER BY step_index ASC, id ASC";
-const std::string kSelectRuns =
-    "SELECT " + std::string(kRunColumns) + " FROM runs ORDER BY updated_at DESC, id DESC";
-
-std::string warnings_text(const std::vector<std::string>& warnings) {
-  std::string out;
-  JsonWriter w(out);
-  w.begin_array();
-  for (const std::string& warning : warnings) w.string(warning);
-  w.end_array();
-  return out;
-}
+const std::string kSelectRuns = "SELECT " + std::string(kRunColumns) + " FROM runs ORDER BY updated_at DESC, id DESC";
 
 // Steps a statement that returns no rows; the library's text on failure.
 std::expected<void, std::string> step_done(sqlite3* db, sqlite3_stmt* stmt) {
@@ -41,7 +31,7 @@ std::expected<void, std::string> step_done(sqlite3* db, sqlite3_stmt* stmt) {
 
 std::expected<std::int64_t, std::string> insert_run_row(sqlite3* db, const RunValues& run,
                                                         const std::optional<std::string>& raw_payload) {
-  const std::optional<std::string> warnings = warnings_text(run.import_warnings);
+  const std::optional<std::string> warnings = to_json_text(run.import_warnings);
   auto fail = [](const std::string& why) { return std::unexpected("Failed to insert run: " + why); };
   auto stmt = prepare(db, kInsertRun);
   if (!stmt) return fail(stmt.error());
@@ -89,8 +79,8 @@ void store_values(std::span<const NativeStep> part, KeyCache& keys, std::vector<
   });
 }
 
-std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id,
-                                                  std::span<const NativeStep> steps, KeyCache& keys) {
+std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_id, std::span<const NativeStep> steps,
+                                                  KeyCache& keys) {
   if (steps.empty()) return {};
   auto fail = [](const std::string& why) { return std::unexpected("Failed to insert step: " + why); };
   auto stmt = prepare(db, kInsertStep);  // prepared once, reset for every step
@@ -140,8 +130,8 @@ std::expected<void, std::string> insert_step_rows(sqlite3* db, std::int64_t run_
 // busy handler, until the first one ends. A save that started as a reader
 // would instead find the lock taken at its first insert and fail at once, as
 // waiting could then deadlock.
-std::expected<std::int64_t, std::string> write_run(sqlite3* db, const RunValues& run,
-                                                   std::span<const NativeStep> steps, KeyCache& keys) {
+std::expected<std::int64_t, std::string> write_run(sqlite3* db, const RunValues& run, std::span<const NativeStep> steps,
+                                                   KeyCache& keys) {
   if (auto begun = execute(db, "BEGIN IMMEDIATE"); !begun) {
     return std::unexpected("Failed to open transaction: " + begun.error());
   }
@@ -274,7 +264,7 @@ void make_room(std::string& out, std::size_t next, std::size_t average, std::siz
 
 // The run-detail reply of `run_id` written into `out` a step at a time: a run
 // of thousands of steps is never held whole besides its reply. The text is
-// that of write_run_detail for load_detail's RunDetail, with the same errors.
+// to_json_text of load_detail's RunDetail, with the same errors.
 std::expected<std::string, std::string> detail_text(std::int64_t run_id, KeyCache& keys) {
   auto db = open_database();
   if (!db) return std::unexpected(db.error());
@@ -282,13 +272,15 @@ std::expected<std::string, std::string> detail_text(std::int64_t run_id, KeyCach
   if (!run) return std::unexpected(run.error());
   const std::size_t step_count = count_steps(db->get(), run_id);
   std::string out;
-  RunDetailWriter writer(*run, out);
+  JsonWriter w(out);
+  RunDetailWriter writer(w, *run);
   const std::size_t steps_start = out.size();
   std::size_t written = 0;
   std::string step_text;
   auto read = for_each_step(db->get(), run_id, keys, [&](StoredStep step) -> std::expected<void, std::string> {
     step_text.clear();
-    write_stored_step(step, step_text);
+    JsonWriter step_writer(step_text);
+    step_writer.put(step);
     const std::size_t average = written == 0 ? 0 : (out.size() - steps_start) / written;
     make_room(out, step_text.size() + 2, average, step_count > written ? step_count - written : 1);
     writer.step(step_text);

@@ -29,19 +29,19 @@ namespace quorvel {
 // read-back fails its error is returned although the run stays stored.
 [[nodiscard]] std::expected<RunDetail, std::string> insert_run_with_steps(const RunValues& run,
                                                                           std::span<const NativeStep> steps);
-// The same, answering with the read-back run's JSON text as write_run_detail
-// writes it, read and written a step at a time. The steps are let go once
-// stored, before the run is read back.
+// The same, answering with the read-back run's JSON text as to_json_text
+// writes a RunDetail, read and written a step at a time. The steps are let
+// go once stored, before the run is read back.
 [[nodiscard]] std::expected<std::string, std::string> insert_run_with_steps_text(const RunValues& run,
-                                                                                std::vector<NativeStep>&& steps);
+                                                                                 std::vector<NativeStep>&& steps);
 
 // The run with id `run_id` and its steps ordered by step_index, then id.
 // Errors: those of open_database, "Run {} not found", "Failed to query run {}: {}",
 // "Failed to prepare steps query: {}", "Failed to query steps for run {}: {}",
 // "Failed to collect steps for run {}: {}".
 [[nodiscard]] std::expected<RunDetail, std::string> load_run_detail(std::int64_t run_id);
-// The same as JSON text, as write_run_detail writes it, read and written a
-// step at a time: a run of thousands of steps is never held whole besides
+// The same as JSON text, as to_json_text writes a RunDetail, read and written
+// a step at a time: a run of thousands of steps is never held whole besides
 // its text.
 [[nodiscard]] std::expected<std::string, std::string> load_run_detail_text(std::int64_t run_id);
 

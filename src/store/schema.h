@@ -21,11 +21,16 @@ struct ColumnMigration {
 // Added, in this order, to a `runs` table that lacks them; rows that existed
 // before hold NULL there.
 inline constexpr ColumnMigration kColumnMigrations[] = {
-    {"runs", "payload_sha256", "TEXT"},   {"runs", "provenance_status", "TEXT"},
-    {"runs", "provenance_signer", "TEXT"}, {"runs", "started_at", "TEXT"},
-    {"runs", "ended_at", "TEXT"},         {"runs", "wall_time_ms", "INTEGER"},
-    {"runs", "total_tokens", "INTEGER"},  {"runs", "total_tokens_in", "INTEGER"},
-    {"runs", "total_tokens_out", "INTEGER"}, {"runs", "total_cost", "REAL"},
+    {"runs", "payload_sha256", "TEXT"},
+    {"runs", "provenance_status", "TEXT"},
+    {"runs", "provenance_signer", "TEXT"},
+    {"runs", "started_at", "TEXT"},
+    {"runs", "ended_at", "TEXT"},
+    {"runs", "wall_time_ms", "INTEGER"},
+    {"runs", "total_tokens", "INTEGER"},
+    {"runs", "total_tokens_in", "INTEGER"},
+    {"runs", "total_tokens_out", "INTEGER"},
+    {"runs", "total_cost", "REAL"},
 };
 
 }  // namespace quorvel

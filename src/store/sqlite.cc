@@ -7,16 +7,11 @@ namespace {
 
 std::string_view class_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER:
-      return "INTEGER";
-    case SQLITE_FLOAT:
-      return "REAL";
-    case SQLITE_TEXT:
-      return "TEXT";
-    case SQLITE_BLOB:
-      return "BLOB";
-    default:
-      return "NULL";
+    case SQLITE_INTEGER: return "INTEGER";
+    case SQLITE_FLOAT: return "REAL";
+    case SQLITE_TEXT: return "TEXT";
+    case SQLITE_BLOB: return "BLOB";
+    default: return "NULL";
   }
 }
 
@@ -93,8 +88,8 @@ std::expected<std::optional<std::string>, std::string> RowReader::optional_text(
   if (type != SQLITE_TEXT) return std::unexpected(type_error(column, "TEXT"));
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   const int size = sqlite3_column_bytes(stmt_, column);
-  std::string_view bytes = data != nullptr ? std::string_view(data, static_cast<std::size_t>(size))
-                                           : std::string_view();
+  std::string_view bytes =
+      data != nullptr ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
   if (auto fault = describe_invalid_utf8(bytes)) {
     const char* name = sqlite3_column_name(stmt_, column);
     return std::unexpected("column " + std::to_string(column) + " (`" + (name != nullptr ? name : "?") +

@@ -2,8 +2,7 @@
 
 namespace quorvel {
 
-void write_stored_run(const StoredRun& run, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const StoredRun& run) {
   w.begin_object();
   w.member("id", run.id);
   w.member("title", run.title);
@@ -19,10 +18,7 @@ void write_stored_run(const StoredRun& run, std::string& out) {
   w.member("source_schema", run.source_schema);
   w.member("adapter_name", run.adapter_name);
   w.member("support_level", run.support_level);
-  w.key("import_warnings");
-  w.begin_array();
-  for (const std::string& warning : run.import_warnings) w.string(warning);
-  w.end_array();
+  w.member("import_warnings", run.import_warnings);
   w.member("raw_payload_text", run.raw_payload_text);
   w.member("payload_sha256", run.payload_sha256);
   w.member("provenance_status", run.provenance_status);
@@ -32,8 +28,7 @@ void write_stored_run(const StoredRun& run, std::string& out) {
   w.end_object();
 }
 
-void write_stored_step(const StoredStep& step, std::string& out) {
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const StoredStep& step) {
   w.begin_object();
   w.member("id", step.id);
   w.member("run_id", step.run_id);
@@ -50,61 +45,11 @@ void write_stored_step(const StoredStep& step, std::string& out) {
   w.end_object();
 }
 
-namespace {
-
-void append_run_detail(const RunDetail& detail, std::string& out) {
-  RunDetailWriter writer(detail.run, out);
-  for (const StoredStep& step : detail.steps) writer.step(step);
-  writer.finish();
-}
-
-// The length append_run_detail gives: the detail is written once without the
-// text of its stored JSON values, which are only counted, so that the reply
-// of a large run is written into one buffer of the right size instead of
-// one that is copied each time it grows.
-std::size_t run_detail_size(const RunDetail& detail) {
-  RunDetail hollow{detail.run, {}};
-  hollow.steps.reserve(detail.steps.size());
-  std::size_t stored = 0;
-  auto hollow_value = [&stored](const std::optional<JsonText>& value) -> std::optional<JsonText> {
-    if (!value) return std::nullopt;
-    stored += value->text.size();
-    return JsonText{};
-  };
-  for (const StoredStep& step : detail.steps) {
-    StoredStep& h = hollow.steps.emplace_back();
-    h.id = step.id;
-    h.run_id = step.run_id;
-    h.step_index = step.step_index;
-    h.step_type = step.step_type;
-    h.display_name = step.display_name;
-    h.summary = step.summary;
-    h.status = step.status;
-    h.duration_ms = step.duration_ms;
-    h.error_message = step.error_message;
-    h.raw_input = hollow_value(step.raw_input);
-    h.raw_output = hollow_value(step.raw_output);
-    h.metadata = hollow_value(step.metadata);
-  }
-  std::string scratch;
-  append_run_detail(hollow, scratch);
-  return scratch.size() + stored;
-}
-
-}  // namespace
-
-RunDetailWriter::RunDetailWriter(const StoredRun& run, std::string& out) : out_(out), w_(out) {
+RunDetailWriter::RunDetailWriter(JsonWriter& w, const StoredRun& run) : w_(w) {
   w_.begin_object();
-  w_.key("run");
-  w_.raw("");  // places the separator; the record writes itself
-  write_stored_run(run, out);
+  w_.member("run", run);
   w_.key("steps");
   w_.begin_array();
-}
-
-void RunDetailWriter::step(const StoredStep& step) {
-  w_.raw("");  // places the separator; the record writes itself
-  write_stored_step(step, out_);
 }
 
 void RunDetailWriter::finish() {
@@ -112,19 +57,10 @@ void RunDetailWriter::finish() {
   w_.end_object();
 }
 
-void write_run_detail(const RunDetail& detail, std::string& out) {
-  out.reserve(out.size() + run_detail_size(detail));
-  append_run_detail(detail, out);
-}
-
-void write_run_list(std::span<const StoredRun> runs, std::string& out) {
-  JsonWriter w(out);
-  w.begin_array();
-  for (const StoredRun& run : runs) {
-    w.raw("");
-    write_stored_run(run, out);
-  }
-  w.end_array();
+void write_json(JsonWriter& w, const RunDetail& detail) {
+  RunDetailWriter writer(w, detail.run);
+  for (const StoredStep& step : detail.steps) writer.step(step);
+  writer.finish();
 }
 
 }  // namespace quorvel

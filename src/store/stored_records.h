@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -65,28 +64,25 @@ struct RunDetail {
   std::vector<StoredStep> steps;
 };
 
-// Append the compact JSON object of the record to `out`. Cannot fail; a
-// non-finite total_cost is written as null.
-void write_stored_run(const StoredRun& run, std::string& out);
-void write_stored_step(const StoredStep& step, std::string& out);
-// {"run":{...},"steps":[...]}
-void write_run_detail(const RunDetail& detail, std::string& out);
+// Writers: one JSON object each. They cannot fail; a non-finite total_cost
+// is written as null.
+void write_json(JsonWriter& w, const StoredRun& run);
+void write_json(JsonWriter& w, const StoredStep& step);
+// {"run":{...},"steps":[...]}, framed by a RunDetailWriter.
+void write_json(JsonWriter& w, const RunDetail& detail);
 
-// The same text written a piece at a time, for a run whose steps are not
+// The same value written a piece at a time, for a run whose steps are not
 // all held at once: the constructor writes the run, step() appends each
-// step (or its text as write_stored_step wrote it), finish() closes the text.
+// step (or its text as to_json_text wrote it), finish() closes the value.
 class RunDetailWriter {
  public:
-  RunDetailWriter(const StoredRun& run, std::string& out);
-  void step(const StoredStep& step);
+  RunDetailWriter(JsonWriter& w, const StoredRun& run);
+  void step(const StoredStep& step) { w_.put(step); }
   void step(std::string_view step_text) { w_.raw(step_text); }
   void finish();
 
  private:
-  std::string& out_;
-  JsonWriter w_;
+  JsonWriter& w_;
 };
-// "[" the runs separated by "," "]"; "[]" when empty.
-void write_run_list(std::span<const StoredRun> runs, std::string& out);
 
 }  // namespace quorvel

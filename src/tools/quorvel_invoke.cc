@@ -3,16 +3,16 @@
 // Sends one command through the same dispatcher the desktop program uses and
 // prints its answer: the reply's compact JSON text on standard output (exit
 // status 0), or the error text on standard error (exit status 1). ARGS is the
-// command's argument object as JSON text, "@path" for a file holding it, or
-// "-" for standard input; without ARGS the object is {}. ARGS that cannot be
-// read or parsed end the tool with exit status 2. Commands that run as tasks
-// run on a thread of their own; the tool waits for their answer.
+// command's argument object as JSON text, "@path" for a regular file holding
+// it, or "-" for standard input (either at most 4 GiB); without ARGS the
+// object is {}. ARGS that cannot be read or parsed end the tool with exit
+// status 2. Commands that run as tasks run on a thread of their own; the tool
+// waits for their answer.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/quoted_text.h"
 #include "main/dispatcher.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
 
+using quorvel::quoted_text;
 using quorvel::Reply;
 
 constexpr int kExitOk = 0;
@@ -145,8 +147,15 @@ class ThreadHost final : public quorvel::ShellHost {
   std::vector<std::thread> threads_;
 };
 
-// The text of ARGS: itself, a file's content for "@path" (mapped, not
-// copied: it may be a hundred megabytes), stdin for "-".
+// The most ARGS text read from a file or standard input. The largest
+// argument the commands take within their size limits, analyze_compare's two
+// runs of 5,000 steps with every field at its limit, is about 2.6 GB of
+// compact JSON; the rest is room for white space and for escapes written
+// longer than compact JSON writes them.
+constexpr std::size_t kMaxArgsBytes = std::size_t{4} << 30;
+
+// The text of ARGS: itself, a regular file's content for "@path" (mapped,
+// not copied: it may be a hundred megabytes), stdin for "-".
 struct ArgsText {
   std::string owned;
   std::optional<platform::FileContents> file;
@@ -155,15 +164,15 @@ struct ArgsText {
 
 std::expected<ArgsText, std::string> args_text(std::string_view args) {
   if (args == "-") {
-    std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) return std::unexpected(std::string("cannot read standard input"));
-    return ArgsText{std::move(text), std::nullopt};
+    auto text = platform::read_standard_input(kMaxArgsBytes);
+    if (!text) return std::unexpected("cannot read standard input: " + text.error());
+    return ArgsText{std::move(*text), std::nullopt};
   }
   if (args.starts_with("@")) {
     const std::string path(args.substr(1));
-    auto content = platform::FileContents::open_if_exists(path);
-    if (!content) return std::unexpected("cannot read " + path + ": " + content.error());
-    if (!*content) return std::unexpected("cannot read " + path + ": No such file or directory");
+    auto content = platform::FileContents::open_if_exists(path, kMaxArgsBytes);
+    if (!content) return std::unexpected("cannot read " + quoted_text(path) + ": " + content.error());
+    if (!*content) return std::unexpected("cannot read " + quoted_text(path) + ": No such file or directory");
     return ArgsText{{}, std::move(*content)};
   }
   return ArgsText{std::string(args), std::nullopt};
@@ -203,7 +212,7 @@ int run(int argc, char** argv) {
   call.host = host;
 
   if (!quorvel::dispatch_command(std::move(call))) {
-    std::cerr << "Command " << command << " not found\n";
+    std::cerr << "Command " << quoted_text(command) << " not found\n";
     return kExitFailed;
   }
   outcome.wait();
@@ -212,7 +221,7 @@ int run(int argc, char** argv) {
   if (auto code = outcome.exit_code()) return *code;
   auto reply = outcome.take_reply();
   if (!reply) {
-    std::cerr << "Command " << command << " ended without an answer\n";
+    std::cerr << "Command " << quoted_text(command) << " ended without an answer\n";
     return kExitFailed;
   }
   return print_reply(*reply);

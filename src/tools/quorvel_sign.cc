@@ -111,7 +111,8 @@ int sign(const std::string& key_path, const std::string& package_path, std::map<
   auto bytes = read_whole(package_path);
   if (!bytes) return failed(bytes.error());
 
-  auto signature = sign_statement(*key, {options["--version"], options["--platform"], bytes->size(), sha256_hex(*bytes)});
+  auto signature =
+      sign_statement(*key, {options["--version"], options["--platform"], bytes->size(), sha256_hex(*bytes)});
   if (!signature) return failed(signature.error());
   UpdateManifest manifest;
   manifest.version = options["--version"];

@@ -59,7 +59,8 @@ std::expected<long, std::string> https_get(const HttpsGet& request, const HttpsC
     return std::unexpected("invalid URL `" + quoted_text(request.url) + "`: " + curl_url_strerror(rc));
   }
   const std::string scheme = url_part(url.get(), CURLUPART_SCHEME);
-  if (scheme != "https") return std::unexpected("refusing to fetch `" + quoted_text(request.url) + "`: only https is allowed");
+  if (scheme != "https")
+    return std::unexpected("refusing to fetch `" + quoted_text(request.url) + "`: only https is allowed");
   const std::string proxy = proxy_for(scheme, url_part(url.get(), CURLUPART_HOST), platform::env);
 
   CurlHandle curl(curl_easy_init());
@@ -110,7 +111,8 @@ std::expected<long, std::string> https_get(const HttpsGet& request, const HttpsC
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (transfer.failure) return std::unexpected(*transfer.failure);
   if (transfer.refused_body) return status;
-  if (rc != CURLE_OK) return std::unexpected(std::string(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc)));
+  if (rc != CURLE_OK)
+    return std::unexpected(std::string(error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc)));
   return status;
 }
 

@@ -41,7 +41,6 @@ struct HttpsClientSettings {
 // The final status of the request; a body outside 200..299 is dropped
 // unread. Errors are the client's one-line description ("Could not connect
 // to server", "the response is larger than 1048576 bytes") or the sink's.
-[[nodiscard]] std::expected<long, std::string> https_get(const HttpsGet& request,
-                                                         const HttpsClientSettings& settings);
+[[nodiscard]] std::expected<long, std::string> https_get(const HttpsGet& request, const HttpsClientSettings& settings);
 
 }  // namespace quorvel

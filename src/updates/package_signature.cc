@@ -69,8 +69,7 @@ std::expected<std::string_view, std::string> take_line(std::string_view& rest, L
   const std::size_t end = rest.find('\n');
   const std::string prefix = std::string(label(line)) + ": ";
   if (end == std::string_view::npos || !rest.starts_with(prefix)) {
-    return std::unexpected("the package signature is malformed: expected the line `" + std::string(label(line)) +
-                           "`");
+    return std::unexpected("the package signature is malformed: expected the line `" + std::string(label(line)) + "`");
   }
   std::string_view value = rest.substr(prefix.size(), end - prefix.size());
   rest.remove_prefix(end + 1);
@@ -88,7 +87,8 @@ std::expected<void, std::string> check_statement(const PackageStatement& stateme
     return std::unexpected("the signed version " + version.error());
   }
   if (std::ranges::find(kPlatforms, statement.platform) == std::end(kPlatforms)) {
-    return std::unexpected("the signed platform `" + quoted_text(statement.platform) + "` is not windows, macos or linux");
+    return std::unexpected("the signed platform `" + quoted_text(statement.platform) +
+                           "` is not windows, macos or linux");
   }
   if (statement.sha256.size() != 64 || !std::ranges::all_of(statement.sha256, is_lower_hex)) {
     return std::unexpected(std::string("the signed SHA-256 is not 64 lower-case hexadecimal digits"));

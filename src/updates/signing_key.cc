@@ -73,8 +73,7 @@ std::expected<Bytes, std::string> read_key_line(const KeyKind& kind, std::string
   if (!line || line->size() != kKeyLineBytes ||
       !std::equal(kAlgorithmTag.begin(), kAlgorithmTag.end(), line->begin())) {
     if (line) OPENSSL_cleanse(line->data(), line->size());
-    return std::unexpected("the " + label + " is not an Ed25519 key of " + std::to_string(kKeyLineBytes) +
-                           " bytes");
+    return std::unexpected("the " + label + " is not an Ed25519 key of " + std::to_string(kKeyLineBytes) + " bytes");
   }
   return line;
 }
@@ -114,7 +113,9 @@ std::expected<UpdateSecretKey, std::string> read_update_secret_key(std::string_v
   return key;
 }
 
-std::string write_update_secret_key(const UpdateSecretKey& key) { return write_key_text(kSecretKind, key.id, key.seed); }
+std::string write_update_secret_key(const UpdateSecretKey& key) {
+  return write_key_text(kSecretKind, key.id, key.seed);
+}
 
 std::expected<UpdateSecretKey, std::string> generate_update_key() {
   UpdateSecretKey key;

@@ -9,8 +9,8 @@
 // and the secret key text, kept by whoever publishes releases, to the same
 // with "secret" in the comment and the 32-byte private seed in place of the
 // public key. The first line is for people; readers check only that it
-// begins as above, so that one kind of key is not taken for the other. The key id is the first 8 bytes of the public key's SHA-256, so a
-// signature names the key that made it.
+// begins as above, so that one kind of key is not taken for the other. The key id is the first 8 bytes of the public
+// key's SHA-256, so a signature names the key that made it.
 #pragma once
 
 #include <array>

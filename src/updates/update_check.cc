@@ -8,14 +8,17 @@ namespace {
 
 using UpdateField = RecordField<CheckForUpdatesResponse>;
 constexpr UpdateField kUpdateFields[] = {
-    {"updateAvailable", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.update_available); }},
-    {"latestVersion", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.latest_version); }},
+    {"updateAvailable", true,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.update_available); }},
+    {"latestVersion", false,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.latest_version); }},
     {"minimumSupportedVersion", false,
      [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.minimum_supported_version); }},
     {"mandatory", true, [](const Json& v, CheckForUpdatesResponse& r) { return read_bool(v, r.mandatory); }},
     {"downloadUrl", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.download_url); }},
     {"signature", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.signature); }},
-    {"releaseNotes", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.release_notes); }},
+    {"releaseNotes", false,
+     [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.release_notes); }},
     {"publishedAt", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.published_at); }},
     {"message", false, [](const Json& v, CheckForUpdatesResponse& r) { return read_opt_text(v, r.message); }},
 };
@@ -25,7 +28,8 @@ constexpr RecordField<RecordReleaseInstallRequest> kInstallRequestFields[] = {
     kTripleFields[0],
     kTripleFields[1],
     kTripleFields[2],
-    {"deviceIdHash", true, [](const Json& v, RecordReleaseInstallRequest& r) { return read_text(v, r.device_id_hash); }},
+    {"deviceIdHash", true,
+     [](const Json& v, RecordReleaseInstallRequest& r) { return read_text(v, r.device_id_hash); }},
 };
 
 using InstallField = RecordField<RecordReleaseInstallResponse>;
@@ -47,13 +51,10 @@ std::expected<RecordReleaseInstallRequest, std::string> read_record_release_inst
 }
 
 std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(JsonCursor& reply) {
-  return read_record_text<RecordReleaseInstallResponse>(reply, "RecordReleaseInstallResponse",
-                                                         kInstallResponseFields);
+  return read_record_text<RecordReleaseInstallResponse>(reply, "RecordReleaseInstallResponse", kInstallResponseFields);
 }
 
-std::string write_check_for_updates_response(const CheckForUpdatesResponse& response) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const CheckForUpdatesResponse& response) {
   w.begin_object();
   w.member("updateAvailable", response.update_available);
   w.member("latestVersion", response.latest_version);
@@ -65,28 +66,23 @@ std::string write_check_for_updates_response(const CheckForUpdatesResponse& resp
   w.member("publishedAt", response.published_at);
   w.member("message", response.message);
   w.end_object();
-  return out;
 }
 
-std::string write_record_release_install_request(const RecordReleaseInstallRequest& request) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const RecordReleaseInstallRequest& request) {
   w.begin_object();
-  write_release_fields(request.release, w);
+  w.member("version", request.release.version);
+  w.member("platform", request.release.platform);
+  w.member("channel", request.release.channel);
   w.member("deviceIdHash", request.device_id_hash);
   w.end_object();
-  return out;
 }
 
-std::string write_record_release_install_response(const RecordReleaseInstallResponse& response) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const RecordReleaseInstallResponse& response) {
   w.begin_object();
   w.member("ok", response.ok);
   w.member("countedInstall", response.counted_install);
   w.member("message", response.message);
   w.end_object();
-  return out;
 }
 
 std::expected<CheckForUpdatesResponse, std::string> fetch_update_check(const CheckForUpdatesRequest& request) {
@@ -108,7 +104,7 @@ std::expected<RecordReleaseInstallResponse, std::string> send_release_install(
       .method = HttpMethod::kPost,
       .path = "/record-release-install",
       .query = {},
-      .body = write_record_release_install_request(request),
+      .body = to_json_text(request),
       .reach_text = "Failed to reach release install backend: {}",
       .returned_text = "Release install backend returned {}: {}",
       .parse_text = "Failed to parse release install response: {}",

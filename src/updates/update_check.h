@@ -39,15 +39,15 @@ struct RecordReleaseInstallResponse {
 // Readers (object or array form; the backend's replies from their text, the
 // argument from its parsed value) and compact writers (every key in
 // declaration order, null for an absent value).
-[[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> read_check_for_updates_response(JsonCursor& reply);
 [[nodiscard]] std::expected<RecordReleaseInstallRequest, std::string> read_record_release_install_request(
     const Json& value);
 [[nodiscard]] std::expected<RecordReleaseInstallResponse, std::string> read_record_release_install_response(
     JsonCursor& reply);
-[[nodiscard]] std::string write_check_for_updates_response(const CheckForUpdatesResponse& response);
-[[nodiscard]] std::string write_record_release_install_request(const RecordReleaseInstallRequest& request);
-[[nodiscard]] std::string write_record_release_install_response(const RecordReleaseInstallResponse& response);
+void write_json(JsonWriter& w, const CheckForUpdatesResponse& response);
+// The triple's members first, then deviceIdHash.
+void write_json(JsonWriter& w, const RecordReleaseInstallRequest& request);
+void write_json(JsonWriter& w, const RecordReleaseInstallResponse& response);
 
 // GET /update-check?version=..&platform=..&channel=.. for a validated triple.
 [[nodiscard]] std::expected<CheckForUpdatesResponse, std::string> fetch_update_check(

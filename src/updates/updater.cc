@@ -43,12 +43,8 @@ struct MdCtxFree {
 // The SHA-256 of a stream of chunks, as lower-case hexadecimal digits.
 class Sha256Stream {
  public:
-  Sha256Stream() : ctx_(EVP_MD_CTX_new()) {
-    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
-  }
-  void update(std::string_view chunk) {
-    ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), chunk.data(), chunk.size()) == 1;
-  }
+  Sha256Stream() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1; }
+  void update(std::string_view chunk) { ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), chunk.data(), chunk.size()) == 1; }
   std::expected<std::string, std::string> hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -74,9 +70,9 @@ HttpsClientSettings client_settings(const std::string& current_version, const Up
 }
 
 std::expected<std::optional<AvailableUpdate>, std::string> check_endpoint(const std::string& endpoint,
-                                                                         const ReleaseVersion& current,
-                                                                         const std::string& platform,
-                                                                         const HttpsClientSettings& settings) {
+                                                                          const ReleaseVersion& current,
+                                                                          const std::string& platform,
+                                                                          const HttpsClientSettings& settings) {
   std::string body;
   HttpsGet request{endpoint, kManifestAccept, kMaxManifestBytes,
                    [&body](std::string_view chunk) -> std::expected<void, std::string> {
@@ -106,7 +102,8 @@ std::expected<void, std::string> UpdaterBuilder::set_endpoints(std::vector<std::
   for (const std::string& endpoint : endpoints) {
     auto scheme = absolute_url_scheme(endpoint);
     if (!scheme) return std::unexpected(scheme.error());
-    if (*scheme != "https") return std::unexpected("the update endpoint `" + quoted_text(endpoint) + "` does not use https");
+    if (*scheme != "https")
+      return std::unexpected("the update endpoint `" + quoted_text(endpoint) + "` does not use https");
   }
   config_.endpoints = std::move(endpoints);
   return {};

@@ -43,15 +43,15 @@ inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{2} << 30;
 struct UpdaterConfig {
   std::vector<std::string> endpoints;  // the shell configuration's, usually empty
   std::string pubkey;                  // public key text (signing_key.h)
-  std::string current_version;         // the running program's version, "0.2.1"
+  std::string current_version;         // the running program's version, "major.minor.patch"
   std::string platform;                // the manifest's key for this system, "linux"
 };
 
 // Where an updater's requests and files go. The desktop program uses the
 // defaults; tests point them at their own server and folders.
 struct UpdaterTransport {
-  std::string trusted_ca_pem;          // see HttpsClientSettings
-  std::filesystem::path work_parent;   // empty: platform::temp_folder()
+  std::string trusted_ca_pem;         // see HttpsClientSettings
+  std::filesystem::path work_parent;  // empty: platform::temp_folder()
 };
 
 struct AvailableUpdate {

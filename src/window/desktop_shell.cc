@@ -17,7 +17,7 @@
 #include "window/main_window.h"
 #include "window/window_icon.h"
 
-namespace platform {
+namespace window {
 namespace gtk {
 namespace {
 GtkWindow* g_main_window = nullptr;
@@ -113,8 +113,8 @@ quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* co
     on_main_loop([pending, envelope = quorvel::reply_envelope(std::move(answer))]() mutable {
       // The engine is handed the text with its length, without a copy of it.
       auto* text = new std::string(std::move(envelope));
-      GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
-                                                 [](gpointer t) { delete static_cast<std::string*>(t); }, text);
+      GBytes* bytes = g_bytes_new_with_free_func(
+          text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); }, text);
       JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
       g_bytes_unref(bytes);
       webkit_script_message_reply_return_value(pending->reply, value);
@@ -124,7 +124,7 @@ quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* co
       // is free goes back.
       g_idle_add(
           [](gpointer) -> gboolean {
-            return_freed_memory();
+            platform::return_freed_memory();
             return G_SOURCE_REMOVE;
           },
           nullptr);
@@ -171,9 +171,9 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
   // Script messages carry texts faithfully but not byte arrays, so the bridge
   // sends raw bytes as base64.
   std::optional<std::string> raw = text_member(message, "raw");
-  quorvel::IpcBody body = raw ? quorvel::IpcBody{quorvel::IpcBody::Kind::kBase64Bytes, std::move(*raw)}
-                              : quorvel::IpcBody{quorvel::IpcBody::Kind::kJson,
-                                                 text_member(message, "body").value_or("{}")};
+  quorvel::IpcBody body =
+      raw ? quorvel::IpcBody{quorvel::IpcBody::Kind::kBase64Bytes, std::move(*raw)}
+          : quorvel::IpcBody{quorvel::IpcBody::Kind::kJson, text_member(message, "body").value_or("{}")};
   std::string meta = text_member(message, "meta").value_or("");
   // The channel belongs to this window's web view; the page is local when the
   // view shows the page origin.
@@ -270,9 +270,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 void add_page_script(WebKitUserContentManager* content, const std::string& source) {
   const std::string pattern = std::string(quorvel::kPageOrigin) + "/*";
   const gchar* allow[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -286,19 +285,20 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.app.product_name).c_str());
 
-  auto data_dir = app_data_dir();
+  auto data_dir = platform::app_data_dir();
   if (!data_dir) return std::unexpected(data_dir.error());
   const std::string web_data = (*data_dir / identifier / "webview").string();
   const std::string web_cache = (*data_dir / identifier / "webview-cache").string();
 
   Shell shell{router, context};
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", web_data.c_str(),
+                                                                   "base-cache-directory", web_cache.c_str(), nullptr);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_automation_allowed(web_context, options.automation);
-  if (options.automation) g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  if (options.automation)
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &shell);
   const std::string scheme(quorvel::kPageScheme);
   webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_page_request, &shell, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(web_context),
@@ -353,9 +353,8 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   // A WebDriver session closes its window when it ends; the page itself
   // cannot close the program's window.
   if (options.automation) {
-    g_signal_connect(shell.view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
-                       gtk_widget_destroy(GTK_WIDGET(window));
-                     }),
+    g_signal_connect(shell.view, "close",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); }),
                      window);
   }
 
@@ -370,4 +369,4 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   return shell.host->exit_code();
 }
 
-}  // namespace platform
+}  // namespace window

@@ -15,7 +15,7 @@
 #include "shell/plugins/opener.h"
 #include "shell/router.h"
 
-namespace platform {
+namespace window {
 
 struct ShellOptions {
   bool developer_tools = false;
@@ -43,4 +43,4 @@ struct ShellOptions {
 // The desktop's default handler for an address, started without a shell.
 [[nodiscard]] std::shared_ptr<quorvel::UrlOpener> desktop_url_opener();
 
-}  // namespace platform
+}  // namespace window

@@ -3,7 +3,7 @@
 #include "window/desktop_shell.h"
 #include "window/main_window.h"
 
-namespace platform {
+namespace window {
 namespace {
 
 using quorvel::DialogBackend;
@@ -31,8 +31,9 @@ void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 GtkWidget* message_box(const MessageDialogOptions& options, GtkButtonsType buttons, GtkMessageType type) {
-  GtkWidget* box = gtk_message_dialog_new(platform::gtk::main_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          type, buttons, "%s", options.message.c_str());
+  GtkWidget* box = gtk_message_dialog_new(
+      gtk::main_window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
+      "%s", options.message.c_str());
   if (options.title) gtk_window_set_title(GTK_WINDOW(box), options.title->c_str());
   return box;
 }
@@ -41,7 +42,7 @@ class NativeDialogs final : public DialogBackend {
  public:
   void show_save(const SaveDialogOptions& options, SaveDone done) override {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(options.title ? options.title->c_str() : "Save", platform::gtk::main_window(),
+        gtk_file_chooser_native_new(options.title ? options.title->c_str() : "Save", gtk::main_window(),
                                     GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -68,13 +69,13 @@ class NativeDialogs final : public DialogBackend {
 
   void show_message(const MessageDialogOptions& options, std::function<void()> done) override {
     GtkWidget* box = message_box(options, GTK_BUTTONS_OK, GTK_MESSAGE_INFO);
-    g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
-                       std::unique_ptr<Pending<std::function<void()>>> pending(
-                           static_cast<Pending<std::function<void()>>*>(data));
-                       gtk_widget_destroy(GTK_WIDGET(dialog));
-                       pending->done();
-                     }),
-                     new Pending<std::function<void()>>{std::move(done)});
+    g_signal_connect(
+        box, "response", G_CALLBACK(+[](GtkDialog* dialog, gint, gpointer data) {
+          std::unique_ptr<Pending<std::function<void()>>> pending(static_cast<Pending<std::function<void()>>*>(data));
+          gtk_widget_destroy(GTK_WIDGET(dialog));
+          pending->done();
+        }),
+        new Pending<std::function<void()>>{std::move(done)});
     gtk_widget_show(box);
   }
 
@@ -111,4 +112,4 @@ std::shared_ptr<DialogBackend> native_dialogs() { return std::make_shared<Native
 
 std::shared_ptr<quorvel::UrlOpener> desktop_url_opener() { return std::make_shared<DesktopUrlOpener>(); }
 
-}  // namespace platform
+}  // namespace window

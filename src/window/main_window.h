@@ -3,10 +3,10 @@
 
 #include <gtk/gtk.h>
 
-namespace platform::gtk {
+namespace window::gtk {
 
 // nullptr before the shell runs and after its window is gone.
 GtkWindow* main_window();
 void set_main_window(GtkWindow* window);
 
-}  // namespace platform::gtk
+}  // namespace window::gtk

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform::gtk {
+namespace window::gtk {
 namespace {
 
 constexpr int kIconSize = 32;
@@ -20,4 +20,4 @@ void set_default_window_icon() {
   g_object_unref(icon);
 }
 
-}  // namespace platform::gtk
+}  // namespace window::gtk

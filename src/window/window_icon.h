@@ -3,10 +3,10 @@
 
 #include <gtk/gtk.h>
 
-namespace platform::gtk {
+namespace window::gtk {
 
 // Makes the 32 by 32 program icon the default of every window opened after
 // this call, dialogs included.
 void set_default_window_icon();
 
-}  // namespace platform::gtk
+}  // namespace window::gtk

@@ -11,8 +11,8 @@
 
 namespace quorvel::testing {
 
-inline constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                                  "all_proxy",   "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+inline constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                                  "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
 inline constexpr const char* kTestAnonKey = "test.anon-key.0123456789";
 

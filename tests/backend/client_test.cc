@@ -50,9 +50,9 @@ TEST(BackendClientTest, GetCarriesTheQueryTheContentTypeAndTheBearerKey) {
   server.reply(200, R"({"ok":true})");
   BackendEnv env(server.url());
 
-  auto reply = call_backend(get_call({{"version", "1.0&x=#y z"}, {"platform", "Windows"}, {"plan", ""},
-                                      {"note", "\xC3\xA9+/~._-"}}),
-                            read_pong);
+  auto reply = call_backend(
+      get_call({{"version", "1.0&x=#y z"}, {"platform", "Windows"}, {"plan", ""}, {"note", "\xC3\xA9+/~._-"}}),
+      read_pong);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_TRUE(reply->ok);
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -248,8 +248,8 @@ class FakeBackend {
     }
     if (!pause(reply.delay_before_headers)) return;
     std::size_t announced = reply.announced_length.value_or(reply.body.size());
-    send_all(fd, "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
-                     std::to_string(announced) + "\r\nConnection: close\r\n\r\n");
+    send_all(fd, "HTTP/1.1 " + std::to_string(reply.status) +
+                     " Scripted\r\nContent-Length: " + std::to_string(announced) + "\r\nConnection: close\r\n\r\n");
     if (!pause(reply.delay_before_body)) return;
     send_all(fd, reply.body);
   }

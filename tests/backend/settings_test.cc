@@ -15,10 +15,7 @@ TEST(BackendSettingsTest, TakesTheEnvironmentUnchangedAndFallsBackToTheBuiltInVa
     bool from_env;
   };
   const Case cases[] = {
-      {"https://example.test/functions/v1/", true},
-      {"  spaced  ", true},
-      {"", true},
-      {std::nullopt, false},
+      {"https://example.test/functions/v1/", true}, {"  spaced  ", true}, {"", true}, {std::nullopt, false},
       {std::string("bad \xFF utf-8"), false},
   };
   // The built-in values, whatever this build was given.

@@ -8,9 +8,15 @@ namespace quorvel {
 namespace {
 
 TEST(Base64Test, EncodesWithPaddingAndDecodesBack) {
-  const char* const cases[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                  {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                                  {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}, {"\xfb", "+w=="}};
+  const char* const cases[][2] = {{"", ""},
+                                  {"f", "Zg=="},
+                                  {"fo", "Zm8="},
+                                  {"foo", "Zm9v"},
+                                  {"foob", "Zm9vYg=="},
+                                  {"fooba", "Zm9vYmE="},
+                                  {"foobar", "Zm9vYmFy"},
+                                  {"\xff\xfe", "//4="},
+                                  {"\xfb", "+w=="}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c[1]);
     EXPECT_EQ(base64_encode(as_bytes(c[0])), c[1]);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "support/hex.h"
@@ -41,8 +40,7 @@ TEST(HmacSha256Test, MatchesTheRfc4231Vectors) {
   };
   const Case cases[] = {
       {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
-      {"Jefe", "what do ya want for nothing?",
-       "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
       {std::string(20, '\xaa'), std::string(50, '\xdd'),
        "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
       {key4, std::string(50, '\xcd'), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
@@ -82,56 +80,6 @@ TEST(ConstantTimeEqualTest, ComparesLengthAndEveryByte) {
   EXPECT_FALSE(constant_time_equal(a, b));
   EXPECT_FALSE(constant_time_equal(a, c));
   EXPECT_TRUE(constant_time_equal({}, {}));
-}
-
-TEST(ApplyKeystreamTest, XorsCounterModeSha256BlocksAndUndoesItself) {
-  const std::string key(32, 'K');
-  const std::string nonce = "0123456789ab";
-  EXPECT_TRUE(apply_keystream(as_bytes(key), as_bytes(nonce), {}).empty());
-
-  // Over zero bytes the output is the keystream itself: SHA-256 of key,
-  // nonce and the block number as eight big-endian bytes.
-  const Bytes zeros(70, 0);
-  const Bytes stream = apply_keystream(as_bytes(key), as_bytes(nonce), zeros);
-  ASSERT_EQ(stream.size(), zeros.size());
-  std::string expected;
-  for (char k = 0; k < 3; ++k) {
-    const Digest block = sha256(key + nonce + std::string(7, '\0') + std::string(1, k));
-    expected.append(block.begin(), block.end());
-  }
-  EXPECT_EQ(hex(stream), hex(as_bytes(expected.substr(0, 70))));
-
-  Bytes data;
-  for (int i = 0; i < 1000; ++i) data.push_back(static_cast<std::uint8_t>(i * 31));
-  const Bytes once = apply_keystream(as_bytes(key), as_bytes(nonce), data);
-  EXPECT_NE(once, data);
-  EXPECT_EQ(apply_keystream(as_bytes(key), as_bytes(nonce), once), data);
-}
-
-// The keystream against its definition, block by block through the plain
-// digest, on random keys, nonces and data of every length around the block
-// and digest boundaries (a key and nonce over 55 bytes take two digest blocks).
-TEST(ApplyKeystreamTest, MatchesTheDigestOfKeyNonceAndCounterOnRandomInputs) {
-  std::mt19937_64 draw(29);
-  auto random_text = [&](std::size_t size) {
-    std::string out(size, '\0');
-    for (char& c : out) c = static_cast<char>(draw());
-    return out;
-  };
-  for (int round = 0; round < 300; ++round) {
-    const std::string key = random_text(round % 3 == 0 ? 32 : draw() % 80);
-    const std::string nonce = random_text(round % 3 == 0 ? 12 : draw() % 40);
-    const std::string data = random_text(round < 200 ? static_cast<std::size_t>(round) : draw() % 5000);
-    std::string expected = data;
-    for (std::size_t offset = 0, k = 0; offset < data.size(); offset += 32, ++k) {
-      std::string counter(8, '\0');
-      for (std::size_t b = 0; b < 8; ++b) counter[b] = static_cast<char>(k >> (56 - 8 * b));
-      const Digest block = sha256(key + nonce + counter);
-      for (std::size_t i = 0; i < 32 && offset + i < data.size(); ++i) expected[offset + i] ^= static_cast<char>(block[i]);
-    }
-    const Bytes got = apply_keystream(as_bytes(key), as_bytes(nonce), as_bytes(data));
-    ASSERT_EQ(hex(got), hex(as_bytes(expected))) << "round " << round;
-  }
 }
 
 }  // namespace

@@ -110,9 +110,9 @@ TEST(CompactStringPrefixTest, CountsEscapesAndKeepsWholeCharacters) {
     std::string prefix;
   };
   const Case cases[] = {
-      {"abc", 5, "abc"}, {"abc", 4, "ab"},        {"abc", 2, ""},
-      {"a\"b", 4, "a"},  {"a\"b", 5, "a\""},      {"\x01x", 7, ""},
-      {"\x01x", 8, "\x01"}, {"\xC3\xA9\xC3\xA9", 5, "\xC3\xA9"}, {"\xF0\x9F\x98\x80", 5, ""},
+      {"abc", 5, "abc"},           {"abc", 4, "ab"}, {"abc", 2, ""},       {"a\"b", 4, "a"},
+      {"a\"b", 5, "a\""},          {"\x01x", 7, ""}, {"\x01x", 8, "\x01"}, {"\xC3\xA9\xC3\xA9", 5, "\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", 5, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

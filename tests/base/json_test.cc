@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -44,8 +47,7 @@ TEST(JsonWriteTest, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   std::string text = "a\"b\\c/\b\f\n\r\t";
   text.push_back('\0');
   text += "\x01\x1f\x7f\xc3\xa9";
-  EXPECT_EQ(to_json_text(Json(text)),
-            "\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0000\\u0001\\u001f\x7f\xc3\xa9\"");
+  EXPECT_EQ(to_json_text(Json(text)), "\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0000\\u0001\\u001f\x7f\xc3\xa9\"");
 }
 
 TEST(JsonWriteTest, ObjectKeysInByteOrderWithoutWhiteSpace) {
@@ -155,6 +157,62 @@ TEST(JsonWriterTest, PlacesCommasBetweenMembers) {
   w.string("x");
   w.end_object();
   EXPECT_EQ(out, R"({"b":[1,null,2.0],"a":"x"})");
+}
+
+// Two small records, one holding the other as a member, an optional member
+// and a list.
+struct Point {
+  std::int64_t x = 0;
+  std::optional<std::string> label;
+};
+
+void write_json(JsonWriter& w, const Point& p) {
+  w.begin_object();
+  w.member("x", p.x);
+  w.member("label", p.label);
+  w.end_object();
+}
+
+struct Path {
+  Point start;
+  std::optional<Point> end;
+  std::vector<Point> via;
+  std::vector<std::string> tags;
+};
+
+void write_json(JsonWriter& w, const Path& p) {
+  w.begin_object();
+  w.member("start", p.start);
+  w.member("end", p.end);
+  w.member("via", p.via);
+  w.member("tags", p.tags);
+  w.end_object();
+}
+
+TEST(JsonWriterTest, WritesRecordsThroughTheirWriteJsonWhereverTheyStand) {
+  Path path;
+  path.start = {1, "a"};
+  path.via = {{2, std::nullopt}, {3, "c"}};
+  path.tags = {"x", "y"};
+  EXPECT_EQ(to_json_text(path), R"({"start":{"x":1,"label":"a"},"end":null,)"
+                                R"("via":[{"x":2,"label":null},{"x":3,"label":"c"}],"tags":["x","y"]})");
+  path.end = Point{4, "d"};
+  path.via.clear();
+  path.tags.clear();
+  EXPECT_EQ(to_json_text(path), R"({"start":{"x":1,"label":"a"},"end":{"x":4,"label":"d"},"via":[],"tags":[]})");
+
+  // Beside plain values in an open container, and as lists of lists.
+  std::string out;
+  JsonWriter w(out);
+  w.begin_array();
+  w.u64(0);
+  w.put(Point{5, std::nullopt});
+  w.put(std::vector<Path>(2, path));
+  w.put(std::optional<Point>());
+  w.end_array();
+  const std::string one = to_json_text(path);
+  EXPECT_EQ(out, R"([0,{"x":5,"label":null},[)" + one + "," + one + "],null]");
+  EXPECT_EQ(to_json_text(std::vector<Point>()), "[]");
 }
 
 }  // namespace

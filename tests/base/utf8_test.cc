@@ -22,9 +22,15 @@ TEST(Utf8Test, DescribesTheFirstInvalidSequence) {
       {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
       {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
       {"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"x\xE2\x82" "A", "invalid utf-8 sequence of 2 bytes from index 1"},
-      {"\xF0\x9F\x9A" "A", "invalid utf-8 sequence of 3 bytes from index 0"},
-      {"\xC3" "A", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"x\xE2\x82"
+       "A",
+       "invalid utf-8 sequence of 2 bytes from index 1"},
+      {"\xF0\x9F\x9A"
+       "A",
+       "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"\xC3"
+       "A",
+       "invalid utf-8 sequence of 1 bytes from index 0"},
       {"ok\xE2\x82", "incomplete utf-8 byte sequence from index 2"},
       {"\xF0", "incomplete utf-8 byte sequence from index 0"},
       // The first fault wins even when a later one is of another kind.

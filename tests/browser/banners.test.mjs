@@ -3,7 +3,8 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, it } from "node:test";
 import {
-  appFixture, updateReply, clickText, closeSession, hostLog, openApp, pageText, pressKeys, screenshot, waitFor, waitForText,
+  appFixture, updateReply, clickText, closeSession, hostLog, openApp, pageText, pressKeys, screenshot, setWindowSize, waitFor,
+  waitForText,
 } from "./harness.mjs";
 
 const fixture = appFixture();
@@ -50,6 +51,24 @@ describe("update offers", () => {
     });
   });
 
+  it("says why an update without a download address was not installed, and offers the install again", async () => {
+    fixture.backend.route("GET /update-check", update({ releaseNotes: "Faster imports." }));
+    await withApp(async (client) => {
+      await waitForText(client, "Version 0.3.0 is ready to install.");
+      await clickText(client, "Download and Install");
+      // The loopback backend has no installable package and there is no
+      // download page to fall back to: the banner says what failed.
+      await waitForText(client, "The update could not be installed", { selector: ".banner [role=alert]", timeoutMs: 40_000 });
+      await waitForText(client, "Download and Install", { selector: ".banner button" });
+      const line = await client.executeScript("return document.querySelector('.banner [role=alert]').innerText;", []);
+      assert.match(line, /^The update could not be installed: \S/);
+      assert.equal((await hostLog(client)).events.some((e) => e.kind === "open_url"), false);
+      await screenshot(client, "banner-update-install-failed");
+      await setWindowSize(client, 1600, 1000);
+      await screenshot(client, "banner-update-install-failed-wide");
+    });
+  });
+
   it("blocks the page for a mandatory update and still offers the install without a download address", async () => {
     fixture.backend.route("GET /update-check", update({ mandatory: true, message: "Security fix." }));
     await withApp(async (client) => {
@@ -66,6 +85,12 @@ describe("update offers", () => {
       // The banner under it has no "Dismiss" for a mandatory update.
       assert.equal(await client.executeScript("return [...document.querySelectorAll('.banner button')].some((b) => b.innerText === 'Dismiss');", []), false);
       await screenshot(client, "dialog-update-required");
+      // The install fails on the loopback backend: the dialog says so and
+      // offers the button again.
+      await clickText(client, "Download and Install", "[role=dialog] button");
+      await waitForText(client, "The update could not be installed", { selector: "[role=dialog] [role=alert]", timeoutMs: 40_000 });
+      await waitForText(client, "Download and Install", { selector: "[role=dialog] button" });
+      await screenshot(client, "dialog-update-required-install-failed");
     });
   });
 

@@ -67,6 +67,15 @@ describe("exporting to the file chosen in the save dialog", () => {
     await screenshot(client, "export-stored-run");
   });
 
+  it("offers a long title cut between characters when an emoji straddles the cut", async () => {
+    const run = await saveFailingRun(client, `${"a".repeat(119)}😀 run`);
+    await openComparedRuns(client, run.id);
+    const alert = await exportAndWait(client);
+    assert.equal(alert, `Exported JSON to:\n${savePath}`);
+    assert.equal((await hostEvents(client, "save")).at(-1).text, `${"a".repeat(119)}_report.json`);
+    assert.equal(JSON.parse(readFileSync(savePath, "utf8")).primary.raw.run.title, `${"a".repeat(119)}😀 run`);
+  });
+
   it("names a compared export after both runs", async () => {
     await openComparedRuns(client, first.id, second.id);
     const alert = await exportAndWait(client);

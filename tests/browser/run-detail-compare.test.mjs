@@ -5,7 +5,8 @@ import {
   appFixture, clickText, closeSession, pageText, screenshot, waitFor, waitForText,
 } from "./harness.mjs";
 import {
-  clickContaining, openInWorkspace, openOnHub, openTab, saveRun, setStoredStatus, textOf, traceStep, waitUntilInView,
+  clickContaining, holdCommand, openInWorkspace, openOnHub, openTab, releaseCommand, saveRun, screenshotAtBothSizes,
+  setStoredStatus, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
 const fixture = appFixture();
@@ -28,12 +29,35 @@ describe("two runs compared", () => {
   });
   after(() => closeSession(client));
 
+  it("shows the diagnosis and the comparison on their way until their replies arrive", async () => {
+    await holdCommand(client, "analyze_run");
+    await holdCommand(client, "analyze_compare");
+    await openInWorkspace(client, primary.id, compared.id);
+    await waitForText(client, "Loading comparison...", { selector: ".divergence-card" });
+    const summary = await textOf(client, ".compare-summary");
+    assert.doesNotMatch(summary, /Healthy run|No primary issue detected|What changed between the runs|side-by-side/);
+    assert.match(await textOf(client, "[aria-label='Primary run']"), /FAILED\s*Loading diagnosis\.\.\./);
+    assert.match(await textOf(client, "[aria-label='Compared run']"), /COMPLETED\s*Loading diagnosis\.\.\./);
+    assert.match(summary, /TRACE DURATION\s*Primary\s*1600 ms/);
+    await screenshotAtBothSizes(client, "run-detail-compare-loading");
+
+    // Each block waits for its own reply.
+    assert.ok((await releaseCommand(client, "analyze_run")) >= 1);
+    await waitFor(client, "!document.querySelector(\"[aria-label='Primary run']\").innerText.includes('Loading')");
+    assert.match(await textOf(client, ".divergence-card"), /Loading comparison\.\.\./);
+    assert.ok((await releaseCommand(client, "analyze_compare")) >= 1);
+    await waitForText(client, "First clear difference at step 2", { selector: ".divergence-card" });
+    assert.doesNotMatch(await textOf(client, ".compare-summary"), /Loading/);
+    await clickText(client, "Back");
+    await waitFor(client, "document.querySelector('.run-detail') === null");
+  });
+
   it("opens on the compare summary with the divergence and the recommendation", async () => {
     await openInWorkspace(client, primary.id, compared.id);
     await waitForText(client, "Compare Runs");
     const header = await textOf(client, ".run-header");
     assert.match(header, new RegExp(`Run #${primary.id}[\\s\\S]*Comparing with Run #${compared.id}`));
-    assert.match(header, /PRIMARY RUN[\s\S]*Parser regression[\s\S]*COMPARED RUN[\s\S]*Parser baseline/);
+    assert.match(header, /Primary run[\s\S]*Parser regression[\s\S]*Compared run[\s\S]*Parser baseline/);
     assert.deepEqual(
       await client.executeScript("return [...document.querySelectorAll('[role=tab]')].map((t) => t.innerText);", []),
       ["Compare Summary", "Step Comparison"],
@@ -80,11 +104,65 @@ describe("two runs compared", () => {
     assert.match(lone, /Structure change[\s\S]*Time delta -[\s\S]*Primary SUCCESS -> Compared MISSING/);
     assert.match(lone, /Duration\s*-\s*Cost/);
     assert.doesNotMatch(lone, /^\s*ms$/m);
-    await screenshot(client, "run-detail-step-comparison-missing");
+    // Nothing to compare a missing step with: neither fact says "Yes".
+    const showListEnd = async () => {
+      for (let i = 0; i < 2; i++) {
+        await client.executeScript(
+          `const list = document.querySelector('.step-comparison .virtual-list');
+           list.scrollTop = list.scrollHeight;
+           list.scrollIntoView({ block: 'end' });`,
+          [],
+        );
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
+    assert.match(lone, /Same kind of step\s*-\s*Same result\s*-\s*Primary type\s*Output\s*Compared type\s*-/);
+    await screenshotAtBothSizes(client, "run-detail-step-comparison-missing", showListEnd);
 
     // Runs compared from the runs list lead back to it.
     await clickText(client, "Back");
     await waitFor(client, "document.querySelector('.workspace')?.dataset.view === 'runs'");
+  });
+});
+
+// The `analyze_compare` reply the run-detail view holds, read from its
+// hooks (an expression for `waitFor`): null until the reply has arrived.
+describe("two runs that do not diverge", () => {
+  let client;
+  let primary;
+  let compared;
+  before(async () => {
+    client = await openOnHub(fixture.driver);
+    // The same step types and statuses in the same order and the same run
+    // status; only the time spent differs.
+    const steps = (durations) => durations.map((duration_ms, i) =>
+      traceStep(i + 1, ["search", "llm", "output"][i], { duration_ms }));
+    primary = await saveRun(client, { title: "Nightly answer", steps: steps([300, 900, 200]) });
+    compared = await saveRun(client, { title: "Nightly answer, slower model", steps: steps([300, 1400, 200]) });
+  });
+  after(() => closeSession(client));
+
+  it("asks what changed between the runs once the comparison has answered", async () => {
+    // Held, so that what follows reads the page after the reply, not the
+    // defaults it shows before one.
+    await holdCommand(client, "analyze_compare");
+    await openInWorkspace(client, primary.id, compared.id);
+    await waitForText(client, "Loading comparison...", { selector: ".divergence-card" });
+    assert.ok((await releaseCommand(client, "analyze_compare")) >= 1);
+    await waitFor(client, "!document.querySelector('.divergence-card').innerText.includes('Loading')");
+    // The engine finds no divergence: the reply holds no difference,
+    // diagnosis or recommendation, only the time the compared run spent more.
+    await waitForText(client, "What changed between the runs", { selector: ".divergence-card" });
+    assert.doesNotMatch(await textOf(client, ".compare-summary"), /No major divergence detected/);
+    const divergence = await textOf(client, ".divergence-card");
+    assert.match(divergence, /Use the side-by-side step view below to see where the two runs started behaving differently\./);
+    assert.doesNotMatch(divergence, /First clear difference/);
+    const summary = await textOf(client, ".compare-summary");
+    assert.match(summary, /TRACE DURATION\s*Primary\s*1400 ms\s*Compared\s*1900 ms/i);
+    assert.match(summary, /TYPE MISMATCHES\s*Primary\s*0\s*Compared\s*0/i);
+    assert.match(summary, /STATUS MISMATCHES\s*Primary\s*0\s*Compared\s*0/i);
+    assert.doesNotMatch(summary, /Compare recommendation/i);
+    await screenshot(client, "run-detail-compare-aligned");
   });
 });
 

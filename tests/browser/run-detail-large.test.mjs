@@ -34,7 +34,7 @@ describe("a run of 5,000 steps", () => {
   it("opens and switches every tab", async () => {
     await openLargeRun(client);
     await settle(client, "document.body.innerText.includes('Status: Failed')");
-    assert.match(await textOf(client, ".summary-panel"), /STEPS\s*5000/);
+    assert.match(await textOf(client, ".summary-panel"), /Steps\s*5000/);
     await diagnosisShown(client);
     await screenshot(client, "run-detail-large-summary");
     for (const [label, ready] of tabReady) {

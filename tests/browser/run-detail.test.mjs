@@ -8,7 +8,8 @@ import {
   waitFor, waitForText,
 } from "./harness.mjs";
 import {
-  clickContaining, openInWorkspace, openOnHub, openRecentRun, openTab, saveRun, textOf, traceStep, waitUntilInView,
+  clickContaining, holdCommand, openInWorkspace, openOnHub, openRecentRun, openTab, releaseCommand, saveRun,
+  screenshotAtBothSizes, textOf, traceStep, waitUntilInView,
 } from "./runDetailHelpers.mjs";
 
 const fixture = appFixture();
@@ -22,6 +23,16 @@ function clickGraphNode(client, stepIndex) {
     [stepIndex],
   );
 }
+
+// The raw JSON section's heading lies in the window, clear of the sticky tab
+// strip.
+const rawJsonHeadingInView = `(() => {
+  const heading = document.querySelector('.raw-json h3');
+  const tabs = document.querySelector('.run-tabs');
+  if (!heading || !tabs) return false;
+  const box = heading.getBoundingClientRect();
+  return box.top >= tabs.getBoundingClientRect().bottom - 1 && box.bottom <= window.innerHeight;
+})()`;
 
 // The figure cards in order as [caption, value].
 function figureCards(client) {
@@ -54,11 +65,11 @@ describe("a sample run", () => {
     assert.match(text, /Run #9002/);
     assert.doesNotMatch(text, /\bRefresh\b|\bReplay\b/);
     assert.deepEqual(await figureCards(client), [
-      ["TRACE DURATION", "6900 ms"],
-      ["WALL TIME", "6900 ms"],
-      ["TOKENS", "684"],
-      ["COST", "$0.006100"],
-      ["STEPS", "3"],
+      ["Trace Duration", "6900 ms"],
+      ["Wall Time", "6900 ms"],
+      ["Tokens", "684"],
+      ["Cost", "$0.006100"],
+      ["Steps", "3"],
     ]);
   });
 
@@ -66,10 +77,10 @@ describe("a sample run", () => {
     // The diagnosis arrives from `analyze_run` after the first paint.
     await waitFor(client, "!document.querySelector('.diagnosis-card h3')?.innerText.includes('Healthy run')");
     const diagnosis = await textOf(client, ".diagnosis-card");
-    assert.match(diagnosis, /PRIMARY DIAGNOSIS/);
+    assert.match(diagnosis, /Primary diagnosis/);
     assert.match(diagnosis, /High impact/);
     assert.match(diagnosis, /Related step: #2 • /);
-    assert.match(await textOf(client, ".outcome-banner"), /OUTCOME[\s\S]*PRIMARY PHASE/);
+    assert.match(await textOf(client, ".outcome-banner"), /Outcome[\s\S]*Primary phase/);
     assert.match(await textOf(client, ".suggested-fix"), /priority[\s\S]*Show/);
     await screenshot(client, "run-detail-sample-summary");
 
@@ -241,12 +252,15 @@ describe("a stored run", () => {
     assert.equal(await slowChips(), 0);
   });
 
-  it("shows and hides the raw JSON", async () => {
+  it("shows the raw JSON scrolled into view, and hides it", async () => {
+    // Opened under the long timeline tab, far below the window.
+    await openTab(client, "Phase Timeline");
+    await client.executeScript("document.querySelector('.run-actions').scrollIntoView({ block: 'start' });", []);
     await clickText(client, "Show Raw JSON");
     await waitForText(client, "Hide Raw JSON");
-    await client.executeScript("document.querySelector('.raw-json').scrollIntoView();", []);
+    await waitFor(client, rawJsonHeadingInView);
     const raw = await textOf(client, ".raw-json");
-    assert.match(raw, /Raw JSON[\s\S]*PRIMARY RUN[\s\S]*"run": \{/);
+    assert.match(raw, /Raw JSON[\s\S]*Primary run[\s\S]*"run": \{/);
     await screenshot(client, "run-detail-raw-json");
     await clickText(client, "Hide Raw JSON");
     await waitFor(client, "document.querySelector('.raw-json') === null");
@@ -255,6 +269,11 @@ describe("a stored run", () => {
   it("fits a maximised window", async () => {
     await setWindowSize(client, 1600, 1000);
     await openTab(client, "Summary");
+    await clickText(client, "Show Raw JSON");
+    await waitFor(client, rawJsonHeadingInView);
+    await screenshot(client, "run-detail-raw-json-maximised");
+    await clickText(client, "Hide Raw JSON");
+    await waitFor(client, "document.querySelector('.raw-json') === null");
     await screenshot(client, "run-detail-summary-maximised");
     await openTab(client, "Reasoning Graph");
     await screenshot(client, "run-detail-reasoning-maximised");
@@ -267,5 +286,154 @@ describe("a stored run", () => {
     await openInWorkspace(client, 987654);
     assert.equal(await textOf(client, ".run-detail .error-text"), "Failed to load run");
     await screenshot(client, "run-detail-failed");
+  });
+});
+
+describe("a run of mixed step statuses", () => {
+  let client;
+  let run;
+  const longName = "Parse the regional weather forecast service reply";
+  before(async () => {
+    client = await openOnHub(fixture.driver);
+    run = await saveRun(client, {
+      title: "Mixed statuses",
+      status: "failed",
+      steps: [
+        traceStep(1, "search", { metadata: { execution_kind: "tool", prompt_tokens: 12 } }),
+        traceStep(2, "llm", { status: undefined }),
+        traceStep(3, "tool_call", { status: "running" }),
+        // The engine's primary issue points here.
+        traceStep(4, "parse", { status: "error", display_name: longName }),
+        traceStep(5, "llm", { duration_ms: 1500, display_name: "Summarise every forecast for the trip planner" }),
+        traceStep(6, "tool_call", {
+          status: "failed",
+          display_name: "Fetch the hourly forecast from the regional weather API",
+          error_message: "Tool timeout while calling the weather API",
+          raw_output: "",
+        }),
+      ],
+    });
+  });
+  after(() => closeSession(client));
+
+  const opened = async () => {
+    await openInWorkspace(client, run.id);
+    await waitForText(client, "Status: Failed");
+  };
+  const leave = async () => {
+    await clickText(client, "Back");
+    await waitFor(client, "document.querySelector('.run-detail') === null");
+  };
+
+  it("shows the diagnosis on its way until the first reply arrives", async () => {
+    await holdCommand(client, "analyze_run");
+    await opened();
+    await waitForText(client, "Loading diagnosis...", { selector: ".diagnosis-card" });
+    const text = await pageText(client);
+    assert.match(text, /Outcome: Loading\.\.\./);
+    assert.doesNotMatch(text, /Healthy run|No primary issue detected|Successful|Outcome: Failed|impact/);
+    assert.match(await textOf(client, ".outcome-banner"), /Loading diagnosis\.\.\./);
+    assert.match(await textOf(client, ".secondary-card"), /Loading\.\.\./);
+    assert.match(await textOf(client, ".suggested-fix"), /Suggested fix\s*Loading\.\.\./);
+    // The figures do not wait for the diagnosis.
+    assert.match(await textOf(client, ".summary-panel .figure-cards"), /2500 ms/);
+    await screenshotAtBothSizes(client, "run-detail-diagnosis-loading");
+
+    assert.ok((await releaseCommand(client, "analyze_run")) >= 1);
+    await waitFor(client, "document.querySelector('.diagnosis-card h3') !== null");
+    assert.doesNotMatch(await textOf(client, ".diagnosis-card h3"), /Healthy run/);
+    assert.match(await textOf(client, ".diagnosis-card"), /Related step: #4/);
+    assert.match(await pageText(client), /Outcome: Failed/);
+    await screenshot(client, "run-detail-diagnosis-arrived");
+    await leave();
+  });
+
+  it("keeps the defaults after a failed diagnosis", async () => {
+    await holdCommand(client, "analyze_run");
+    await opened();
+    await waitForText(client, "Outcome: Loading...");
+    assert.ok((await releaseCommand(client, "analyze_run", { error: "Run contains too many steps" })) >= 1);
+    await waitForText(client, "Healthy run", { selector: ".diagnosis-card" });
+    const diagnosis = await textOf(client, ".diagnosis-card");
+    assert.match(diagnosis, /No primary issue detected\.[\s\S]*Related step:\s*—/);
+    assert.match(diagnosis, /High impact/);
+    assert.match(await pageText(client), /Outcome: Failed/);
+    assert.match(await textOf(client, ".secondary-card"), /No secondary issues detected for this run\./);
+    await screenshot(client, "run-detail-diagnosis-failed");
+    await leave();
+  });
+
+  it("labels the timeline's step rows as the step details do", async () => {
+    await opened();
+    await openTab(client, "Phase Timeline");
+    await waitFor(client, "document.querySelectorAll('.timeline-step').length === 6");
+    const rows = await client.executeScript(
+      `return Object.fromEntries([...document.querySelectorAll('.timeline-step')].map((row) => {
+         const chip = row.querySelector('.chip');
+         return [row.dataset.stepIndex, chip.innerText + ' ' + [...chip.classList].find((c) => c.startsWith('tone-'))];
+       }));`,
+      [],
+    );
+    assert.deepEqual(rows, {
+      1: "SUCCESS tone-emerald",
+      2: "UNKNOWN tone-emerald",
+      3: "RUNNING tone-emerald",
+      4: "ERROR tone-emerald",
+      5: "SLOW tone-amber",
+      6: "FAILED tone-red",
+    });
+    await screenshotAtBothSizes(client, "run-detail-timeline-statuses", () =>
+      client.executeScript("document.querySelector('.phase-timeline .virtual-list').scrollIntoView({ block: 'end' });", []),
+    );
+
+    await openTab(client, "Step Details");
+    await waitFor(client, "document.querySelectorAll('.step-row').length === 6");
+    const pills = await client.executeScript(
+      `return Object.fromEntries([...document.querySelectorAll('.step-row')].map((row) => {
+         const chips = row.querySelectorAll('.step-card-head .chip');
+         return [row.dataset.stepIndex, chips[chips.length - 1].innerText];
+       }));`,
+      [],
+    );
+    // The same words, but for the slow step, which the timeline calls SLOW.
+    assert.deepEqual(pills, { 1: "SUCCESS", 2: "UNKNOWN", 3: "RUNNING", 4: "ERROR", 5: "SUCCESS", 6: "FAILED" });
+  });
+
+  it("notes a tool step's token usage even when it has a count", async () => {
+    await openTab(client, "Step Details");
+    await clickContaining(client, ".step-card-head", "Step 1: Search");
+    await waitForText(client, "Tokens In: 12", { selector: ".step-card-body" });
+    assert.match(await textOf(client, ".step-card-body"), /Tool step · token usage may be unavailable for this step type/);
+  });
+
+  it("cuts a root node's title short of its Root chip", async () => {
+    await openTab(client, "Reasoning Graph");
+    await waitFor(client, "document.querySelector('.node-root-chip') !== null");
+    const measure = () =>
+      client.executeScript(
+        `return [...document.querySelectorAll('.graph-node')].map((node) => {
+           const title = node.querySelector('.node-title');
+           const box = node.querySelector('.node-box').getBBox();
+           const chip = node.querySelector('.node-root-chip rect');
+           const end = title.getBBox().x + title.getBBox().width;
+           return { step: node.dataset.stepIndex, title: title.textContent, end,
+                    limit: chip ? chip.getBBox().x : box.x + box.width };
+         });`,
+        [],
+      );
+    const nodes = await measure();
+    const rootNode = nodes.find((n) => n.step === "4");
+    assert.ok(await client.executeScript("return document.querySelector('.graph-node[data-step-index=\"4\"] .node-root-chip') !== null;", []));
+    assert.match(rootNode.title, /^4\. Parse the r.*…$/);
+    assert.ok(longName.startsWith(rootNode.title.slice(3, -1)));
+    for (const node of nodes) assert.ok(node.end <= node.limit - 4, `${node.title} ends at ${node.end}, past ${node.limit}`);
+
+    const showRootNode = () =>
+      client.executeScript(
+        `document.querySelector('.graph-node[data-step-index="4"] .node-box').scrollIntoView({ block: 'center', inline: 'center' });
+         document.querySelector('.graph-scroller').dispatchEvent(new Event('scroll'));`,
+        [],
+      );
+    await screenshotAtBothSizes(client, "run-detail-reasoning-root-title", showRootNode);
   });
 });

@@ -3,7 +3,7 @@
 import { execFileSync } from "node:child_process";
 import { join } from "node:path";
 import {
-  clickText, findElement, invoke, openApp, waitFor, waitForText,
+  clickText, findElement, invoke, openApp, screenshot, setWindowSize, waitFor, waitForText,
 } from "./harness.mjs";
 
 // A native trace step with the members the importer reads.
@@ -135,4 +135,41 @@ export async function waitUntilInView(client, selector, timeoutMs = 5000) {
     if (Date.now() > deadline) throw new Error(`${selector} never came into view`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+// Keeps every later call of `command` waiting in the test host until
+// `releaseCommand`, so a test can see the page before the reply comes.
+export async function holdCommand(client, command) {
+  const reply = await invoke(client, "test_host_hold", { command });
+  if (reply.error) throw new Error(reply.error);
+}
+
+// Answers the calls of `command` kept since `holdCommand`, once the page
+// has made one (it may ask a moment after showing that it waits): through
+// the dispatcher, or with the failure `error` when it is given. Answers how
+// many calls were kept.
+export async function releaseCommand(client, command, { error } = {}, timeoutMs = 20_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const held = await invoke(client, "test_host_held", { command });
+    if (held.error) throw new Error(held.error);
+    if (held.ok >= 1) break;
+    if (Date.now() > deadline) throw new Error(`the page never called ${command}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  const reply = await invoke(client, "test_host_release", error === undefined ? { command } : { command, error });
+  if (reply.error) throw new Error(reply.error);
+  return reply.ok;
+}
+
+// Pictures the window at 800 by 600 as `name` and at 1600 by 1000 as
+// `name`-maximised, calling `arrange` (when given) at each size first; the
+// window is left at 800 by 600.
+export async function screenshotAtBothSizes(client, name, arrange = async () => {}) {
+  await arrange();
+  await screenshot(client, name);
+  await setWindowSize(client, 1600, 1000);
+  await arrange();
+  await screenshot(client, `${name}-maximised`);
+  await setWindowSize(client, 800, 600);
 }

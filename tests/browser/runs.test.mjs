@@ -134,8 +134,10 @@ describe("the hub", () => {
     await fillField(fixture.client, "Paste raw logs here", "fresh trace line");
     await fillField(fixture.client, "Optional title", "Fresh import");
     await clickText(fixture.client, "Analyze Logs", "button");
-    await waitFor(fixture.client, "document.querySelector('.workspace')?.dataset.view === 'run-detail'");
+    // The loading screen's Back goes when the run arrives: leave from the run.
+    await waitFor(fixture.client, "document.querySelector('.run-header') !== null");
     await clickText(fixture.client, "Back");
+    await waitFor(fixture.client, "document.querySelector('.import-view') !== null");
     await clickText(fixture.client, "Back");
     await waitFor(fixture.client, "document.querySelector('.hub-tile-title')?.innerText === 'Fresh import'");
     assert.deepEqual(

@@ -31,12 +31,29 @@ describe("first start", () => {
       assert.deepEqual(check.query, { version: "0.2.1", platform: "linux", channel: "stable" });
       assert.equal(check.authorization, "Bearer test-anon-key");
 
-      // Keyboard focus stays in the agreement, and Escape does not close it.
+      // Keyboard focus stays in the agreement, going round its scrolling
+      // text and its button, and Escape does not close it.
       const tab = "\uE004";
+      const focused = () =>
+        client.executeScript(
+          `const active = document.activeElement;
+           if (!document.querySelector('[role=dialog]').contains(active)) return "outside";
+           return active.tagName === "BUTTON" ? active.innerText : active.getAttribute("role") + ": " + active.getAttribute("aria-label");`,
+          [],
+        );
+      const body = "region: End User License Agreement (EULA)";
+      const cycle = [];
       for (let i = 0; i < 4; i++) {
         await pressKeys(client, tab);
-        assert.equal(await client.executeScript("return document.querySelector('[role=dialog]').contains(document.activeElement);", []), true);
+        cycle.push(await focused());
       }
+      assert.deepEqual(cycle, [body, "I Agree and Continue", body, "I Agree and Continue"]);
+      // On its text, the keyboard scrolls it.
+      await pressKeys(client, tab);
+      assert.equal(await focused(), body);
+      await pressKeys(client, "\uE00F");  // Page Down
+      await waitFor(client, "document.querySelector('.agreement .dialog-body').scrollTop > 0");
+      await screenshot(client, "startup-agreement-text-focused");
       await pressKeys(client, "\uE00C");
       await waitForText(client, "I Agree and Continue");
 

@@ -14,12 +14,20 @@
 //   started and its id;
 // - the command "test_host_screenshot" answers what the window shows, as
 //   base64 PNG, read back from the display: the page is painted without GPU
-//   compositing, which the driver's own screenshot waits for in vain.
+//   compositing, which the driver's own screenshot waits for in vain;
+// - "test_host_hold" {command} keeps every later call of that command
+//   unanswered, "test_host_held" {command} answers how many are kept so far,
+//   and "test_host_release" {command, error?} hands the kept calls to the
+//   dispatcher in order, or fails each with `error` when given (answering how
+//   many), so a test can see the page while a reply is still on its way.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "base/base64.h"
 #include "main/dispatcher.h"
@@ -76,7 +84,7 @@ const std::int64_t kStartedAtMs = now_ms();
 
 // What the main window shows, as base64 PNG, or an error text.
 quorvel::Reply window_screenshot() {
-  GtkWindow* main = platform::gtk::main_window();
+  GtkWindow* main = window::gtk::main_window();
   GdkWindow* shown = main ? gtk_widget_get_window(GTK_WIDGET(main)) : nullptr;
   if (shown == nullptr) return std::unexpected(std::string("no window"));
   GdkPixbuf* pixels =
@@ -88,20 +96,78 @@ quorvel::Reply window_screenshot() {
   g_object_unref(pixels);
   if (!saved) return std::unexpected(std::string("the picture could not be written"));
   std::string reply;
-  quorvel::write_json_string(
-      quorvel::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(png), size)), reply);
+  quorvel::write_json_string(quorvel::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(png), size)),
+                             reply);
   g_free(png);
   return reply;
 }
 
+// Commands held by "test_host_hold", with the calls kept for each.
+std::map<std::string, std::vector<quorvel::CommandCall>, std::less<>>& held() {
+  static std::map<std::string, std::vector<quorvel::CommandCall>, std::less<>> calls;
+  return calls;
+}
+
+std::expected<std::string, std::string> command_argument(const quorvel::CommandCall& call) {
+  auto argument = quorvel::find_argument(call.name, "command", call.payload, false);
+  if (!argument) return std::unexpected(argument.error());
+  if (!(*argument)->is_string()) return std::unexpected(std::string("command must be a text"));
+  return (*argument)->get<std::string>();
+}
+
+bool handle_hold(quorvel::CommandCall& call) {
+  auto command = command_argument(call);
+  if (!command) {
+    call.responder.answer(std::unexpected(command.error()));
+    return true;
+  }
+  if (call.name == "test_host_hold") {
+    held().try_emplace(*command);
+    call.responder.answer(std::string("null"));
+    return true;
+  }
+  auto found = held().find(*command);
+  if (call.name == "test_host_held") {
+    call.responder.answer(std::to_string(found == held().end() ? 0 : found->second.size()));
+    return true;
+  }
+  std::vector<quorvel::CommandCall> calls;
+  if (found != held().end()) {
+    calls = std::move(found->second);
+    held().erase(found);
+  }
+  const std::size_t count = calls.size();
+  auto error = quorvel::find_argument(call.name, "error", call.payload, true);
+  if (error && *error != nullptr && (*error)->is_string()) {
+    for (auto& kept : calls) kept.responder.answer(std::unexpected((*error)->get<std::string>()));
+    call.responder.answer(std::to_string(count));
+    return true;
+  }
+  for (auto& kept : calls) {
+    const quorvel::Responder responder = kept.responder;
+    const std::string name = kept.name;
+    if (!quorvel::dispatch_command(std::move(kept)))
+      responder.answer(std::unexpected("Command " + name + " not found"));
+  }
+  call.responder.answer(std::to_string(count));
+  return true;
+}
+
 bool handle_command(quorvel::CommandCall call) {
+  if (call.name == "test_host_hold" || call.name == "test_host_held" || call.name == "test_host_release") {
+    return handle_hold(call);
+  }
+  if (auto kept = held().find(call.name); kept != held().end()) {
+    kept->second.push_back(std::move(call));
+    return true;
+  }
   if (call.name == "test_host_screenshot") {
     call.responder.answer(window_screenshot());
     return true;
   }
   if (call.name != "test_host_log") return quorvel::dispatch_command(std::move(call));
   Json window = nullptr;
-  if (GtkWindow* main = platform::gtk::main_window()) {
+  if (GtkWindow* main = window::gtk::main_window()) {
     gint width = 0, height = 0;
     gtk_window_get_size(main, &width, &height);
     GtkWidget* view = gtk_bin_get_child(GTK_BIN(main));
@@ -135,19 +201,18 @@ int main() {
   quorvel::register_shell_plugins(shell, {std::make_shared<ScriptedDialogs>(), std::make_shared<ScriptedOpener>()});
   shell.set_command_handler(handle_command);
   std::optional<quorvel::ShellContext> context;
-  auto built = platform::run_on_thread(8 * 1024 * 1024, [&context] {
-    context = quorvel::build_shell_context(quorvel::embedded_page_assets());
-  });
+  auto built = platform::run_on_thread(
+      8 * 1024 * 1024, [&context] { context = quorvel::build_shell_context(quorvel::embedded_page_assets()); });
   if (!built) {
     std::fprintf(stderr, "%s\n", built.error().c_str());
     return 101;
   }
   std::string key_script;
   quorvel::write_json_string(*key, key_script);
-  platform::ShellOptions options;
+  window::ShellOptions options;
   options.automation = true;
   options.extra_page_scripts.push_back("window.__quorvelTestInvokeKey = " + key_script + ";");
-  auto ran = platform::run_shell(shell, *context, options);
+  auto ran = window::run_shell(shell, *context, options);
   if (!ran) {
     std::fprintf(stderr, "%s\n", ran.error().c_str());
     return 1;

@@ -36,7 +36,8 @@ TEST(AnalyzeCompareTest, AnswersTheComparisonInItsKeyOrder) {
   const std::string want =
       R"({"primary_difference":{"label":"Primary run ended earlier","divergence_step":3,)"
       R"("explanation":"Run A has no matching step at index 3 while Run B continues."},)"
-      R"("diagnosis":{"primary_root_cause":)" + healthy + R"(,"compared_root_cause":)" + healthy +
+      R"("diagnosis":{"primary_root_cause":)" +
+      healthy + R"(,"compared_root_cause":)" + healthy +
       R"(,"divergence_label":"Primary run ended earlier","divergence_phase":"Tool","confidence":"high",)"
       R"("explanation":"Run A has no matching step at index 3 while Run B continues.",)"
       R"("signals":["Primary run has no matching step while compared continues."],"divergence_step_index":3,)"
@@ -49,6 +50,78 @@ TEST(AnalyzeCompareTest, AnswersTheComparisonInItsKeyOrder) {
       R"(instrumentation when a run ends before expected completion."],"estimatedImpact":[],)"
       R"("suggestedTestConfig":[],"secondaryIssueNotes":["Primary run ended earlier","Healthy run"]}})";
   EXPECT_EQ(*reply, want);
+}
+
+// Two runs of one shape: step types and statuses given, durations in ms.
+std::string run_of(const char* id, const char* status, const std::string& steps) {
+  return std::string(R"({"id":")") + id + R"(","status":")" + status + R"(","steps":[)" + steps + "]}";
+}
+
+TEST(AnalyzeCompareTest, RunsThatDoNotDivergeAnswerThreeNullsAndTheDelta) {
+  // Same step count, the same types and statuses pair by pair (compared
+  // trimmed and lower-cased) and the same run status; only the time differs.
+  const std::string a = run_of("a", "completed",
+                               R"({"step_type":"search","status":"completed","duration_ms":300},
+                                  {"step_type":"llm","status":"completed","duration_ms":900})");
+  const std::string b = run_of("b", " Completed",
+                               R"({"step_type":"Search ","status":"COMPLETED","duration_ms":1300},
+                                  {"step_type":"llm","status":"completed"})");
+  const Reply reply = invoke_command("analyze_compare", request(a, b));
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":100,"recommendation":null})");
+
+  const Reply same = invoke_command("analyze_compare", request(a, a));
+  ASSERT_TRUE(same) << same.error();
+  EXPECT_EQ(*same, R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":0,"recommendation":null})");
+}
+
+// A reply naming the divergence `label` with all three parts present.
+void expect_divergence(const Reply& reply, const char* label) {
+  SCOPED_TRACE(label);
+  ASSERT_TRUE(reply) << reply.error();
+  auto json = parse_json(*reply);
+  ASSERT_TRUE(json) << json.error();
+  ASSERT_TRUE((*json)["primary_difference"].is_object()) << *reply;
+  EXPECT_EQ((*json)["primary_difference"]["label"], label);
+  ASSERT_TRUE((*json)["diagnosis"].is_object());
+  EXPECT_EQ((*json)["diagnosis"]["divergence_label"], label);
+  ASSERT_TRUE((*json)["recommendation"].is_object());
+  EXPECT_EQ((*json)["recommendation"]["title"], "Compare-mode suggested fix");
+  EXPECT_TRUE((*json)["performance_delta_ms"].is_number_integer());
+}
+
+TEST(AnalyzeCompareTest, EveryKindOfDivergenceAnswersAllThree) {
+  const std::string steps = R"({"step_type":"search","status":"completed","duration_ms":300},
+                               {"step_type":"llm","status":"completed","duration_ms":900})";
+  const std::string base = run_of("a", "completed", steps);
+  struct Case {
+    std::string compared;
+    const char* label;
+  };
+  const Case cases[] = {
+      {run_of("b", "completed", R"({"step_type":"search","status":"completed","duration_ms":300},
+                                   {"step_type":"tool","status":"completed","duration_ms":900})"),
+       "Execution path divergence"},
+      {run_of("b", "completed", R"({"step_type":"search","status":"completed","duration_ms":300},
+                                   {"step_type":"llm","status":"failed","duration_ms":900})"),
+       "Outcome divergence: compared failed where primary succeeded"},
+      {run_of("b", "completed", R"({"step_type":"search","status":"completed","duration_ms":300})"),
+       "Compared run ended earlier"},
+      {run_of("b", "failed", steps), "Different final run status"},
+  };
+  for (const Case& c : cases) {
+    expect_divergence(invoke_command("analyze_compare", request(base, c.compared)), c.label);
+  }
+  // Aligned steps, statuses and run status, but the error texts give the
+  // runs different diagnoses.
+  const std::string timed_out = run_of("a", "failed",
+                                       R"({"step_type":"tool_call","status":"failed","duration_ms":300,
+                                           "error_message":"Request timed out"})");
+  const std::string bad_json = run_of("b", "failed",
+                                      R"({"step_type":"tool_call","status":"failed","duration_ms":300,
+                                          "error_message":"Response parsing failed: invalid JSON format"})");
+  expect_divergence(invoke_command("analyze_compare", request(timed_out, bad_json)),
+                    "Runs ended with different outcomes");
 }
 
 TEST(AnalyzeCompareTest, RefusesBadArgumentsAndOversizedRunsInOrder) {

@@ -8,6 +8,7 @@
 #include "base/digest.h"
 #include "commands/invoke_command.h"
 #include "support/scoped_env.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -94,6 +95,23 @@ TEST(DeviceIdTest, ReadsBackWhatIsSaved) {
   }
 }
 
+TEST(DeviceIdTest, RefusesASavedFileThatIsNotARegularFileOrNeverEnds) {
+  using testing::SpecialFile;
+  for (SpecialFile kind : {SpecialFile::kFifo, SpecialFile::kDevZero}) {
+    SCOPED_TRACE(testing::special_file_name(kind));
+    TempDataHome home;
+    testing::make_special_file(id_file(home), kind);
+    auto id = testing::without_waiting_on(id_file(home), [] { return resolve_device_id(fixed_machine); });
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error(), "Failed to read saved device id: " + id_file(home).string() + ": not a regular file");
+  }
+  TempDataHome home;
+  write_whole_file(id_file(home), std::string(5000, 'x'));
+  auto id = resolve_device_id(fixed_machine);
+  ASSERT_FALSE(id);
+  EXPECT_EQ(id.error(), "Failed to read saved device id: " + id_file(home).string() + ": larger than 4096 bytes");
+}
+
 TEST(DeviceIdTest, ReportsWhatCannotBeReadOrWritten) {
   {
     TempDataHome home;
@@ -120,8 +138,8 @@ TEST(DeviceIdTest, ReportsWhatCannotBeReadOrWritten) {
   if (geteuid() != 0) {  // root writes anywhere
     TempDataHome home;
     std::filesystem::create_directories(id_file(home).parent_path());
-    std::filesystem::permissions(id_file(home).parent_path(), std::filesystem::perms::owner_read |
-                                                                  std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(id_file(home).parent_path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     auto id = resolve_device_id(fixed_machine);
     ASSERT_FALSE(id);
     EXPECT_TRUE(id.error().starts_with("Failed to save device id: ")) << id.error();

@@ -110,8 +110,7 @@ TEST_F(ImportRoadTest, TracesOnceRefusedAfterImportAreShortenedOrRefusedAtImport
 // A native payload of one run and one step, with `run` and `step` members
 // added (JSON text of their values).
 std::string native(const std::string& run_members, const std::string& step_members) {
-  return R"({"run":{"status":"completed")" + run_members + R"(},"steps":[{"step_type":"tool")" + step_members +
-         "}]}";
+  return R"({"run":{"status":"completed")" + run_members + R"(},"steps":[{"step_type":"tool")" + step_members + "}]}";
 }
 
 std::string text_of(std::size_t bytes, std::string_view unit = "x") {
@@ -123,17 +122,17 @@ std::string text_of(std::size_t bytes, std::string_view unit = "x") {
 TEST_F(ImportRoadTest, FieldsAtTheirLimitPassAndLongerOnesAreCutOnACharacterBoundary) {
   struct Case {
     std::string payload;
-    std::string warning;        // empty: no warning
-    std::string json_pointer;   // where the shortened field is in the reply's run
-    std::size_t kept_bytes;     // its length after import
+    std::string warning;       // empty: no warning
+    std::string json_pointer;  // where the shortened field is in the reply's run
+    std::size_t kept_bytes;    // its length after import
   };
   const Case cases[] = {
       {native(",\"title\":" + text_of(200), ""), "", "/title", 200},
       {native(",\"title\":" + text_of(201), ""), "The title of the run was cut to its size limit of 200 bytes.",
        "/title", 200},
       // 101 two-byte characters: the cut keeps 100 of them, not half of one.
-      {native(",\"title\":" + text_of(202, "\xC3\xA9") + "", ""), "The title of the run was cut to its size limit of 200 bytes.",
-       "/title", 200},
+      {native(",\"title\":" + text_of(202, "\xC3\xA9") + "", ""),
+       "The title of the run was cut to its size limit of 200 bytes.", "/title", 200},
       {native(",\"title\":\"a" + std::string(text_of(200, "\xC3\xA9"), 1), ""),
        "The title of the run was cut to its size limit of 200 bytes.", "/title", 199},
       {native(",\"summary\":" + text_of(4097), ""), "The summary of the run was cut to its size limit of 4096 bytes.",

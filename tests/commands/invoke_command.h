@@ -15,11 +15,14 @@ namespace quorvel::testing {
 inline Reply invoke_command_with(const std::string& name, CommandPayload payload) {
   std::optional<Reply> answer;
   int answers = 0;
-  CommandCall call{name, std::move(payload), Responder([&](Reply reply) {
+  CommandCall call{name,
+                   std::move(payload),
+                   Responder([&](Reply reply) {
                      answer = std::move(reply);
                      ++answers;
                    }),
-                   nullptr, {}};
+                   nullptr,
+                   {}};
   EXPECT_TRUE(dispatch_command(std::move(call))) << name;
   EXPECT_EQ(answers, 1) << name;
   return answer.value_or(Reply(std::unexpected(std::string("no answer"))));

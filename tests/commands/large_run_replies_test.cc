@@ -42,18 +42,55 @@ class Draw {
   std::mt19937_64 engine_;
 };
 
-constexpr std::string_view kWords[] = {
-    "timed out",  "retry",         "rate limit", "the",        "tool",        "answer",  "\xC3\xA9t\xC3\xA9",
-    "\xE2\x9C\x93", "\xF0\x9F\x98\x80", "quote\"d", "back\\slash", "tab\there", "line\nbreak", "\x01\x1F",
-    "</script>", "\xE2\x80\xA8",   "null",       "0",          "error: 500",  "context", "hallucinat",
-    "permission denied", "not found", "invalid JSON", "empty result", "loop",   "max tokens"};
-constexpr std::string_view kKeys[] = {"q",     "a",     "B",  "_",      "\xC3\xA9",   "a\"b",       "",
-                                      "zz",    "Aa",    "aA", "k\\",   "prompt",     "completion", "model",
-                                      "tool",  "query", "\x7F", "\xF0\x9F\x98\x80", "nested", "10", "9"};
-constexpr double kDoubles[] = {0.1,     -0.0,  0.0,    1e300,   -1e-300, 5e-324, 123.456, 1e16,  1e15,
-                               2.5e-6,  1e-5,  1e21,   -7.25,   3.0,     1.7976931348623157e308, 0.30000000000000004};
-constexpr std::string_view kStepTypes[] = {"llm", "tool", "retrieval", "agent", "chain", "tool_call", "plan",
-                                           "final_output", "search", "guardrail"};
+constexpr std::string_view kWords[] = {"timed out",
+                                       "retry",
+                                       "rate limit",
+                                       "the",
+                                       "tool",
+                                       "answer",
+                                       "\xC3\xA9t\xC3\xA9",
+                                       "\xE2\x9C\x93",
+                                       "\xF0\x9F\x98\x80",
+                                       "quote\"d",
+                                       "back\\slash",
+                                       "tab\there",
+                                       "line\nbreak",
+                                       "\x01\x1F",
+                                       "</script>",
+                                       "\xE2\x80\xA8",
+                                       "null",
+                                       "0",
+                                       "error: 500",
+                                       "context",
+                                       "hallucinat",
+                                       "permission denied",
+                                       "not found",
+                                       "invalid JSON",
+                                       "empty result",
+                                       "loop",
+                                       "max tokens"};
+constexpr std::string_view kKeys[] = {"q",          "a",     "B",    "_",     "\xC3\xA9", "a\"b",
+                                      "",           "zz",    "Aa",   "aA",    "k\\",      "prompt",
+                                      "completion", "model", "tool", "query", "\x7F",     "\xF0\x9F\x98\x80",
+                                      "nested",     "10",    "9"};
+constexpr double kDoubles[] = {0.1,
+                               -0.0,
+                               0.0,
+                               1e300,
+                               -1e-300,
+                               5e-324,
+                               123.456,
+                               1e16,
+                               1e15,
+                               2.5e-6,
+                               1e-5,
+                               1e21,
+                               -7.25,
+                               3.0,
+                               1.7976931348623157e308,
+                               0.30000000000000004};
+constexpr std::string_view kStepTypes[] = {"llm",       "tool", "retrieval",    "agent",  "chain",
+                                           "tool_call", "plan", "final_output", "search", "guardrail"};
 constexpr std::string_view kStatuses[] = {"completed", "ok", "error", "failed", "timeout", "success", "running"};
 constexpr std::string_view kModels[] = {"model-x", "gpt-ish", "m"};
 
@@ -149,20 +186,20 @@ Json otel_trace(std::uint64_t seed, std::size_t spans) {
     auto attr = [](std::string_view key, Json v) {
       return Json{{"key", key}, {"value", v.is_string() ? Json{{"stringValue", v}} : Json{{"intValue", v}}}};
     };
-    list.push_back({{"traceId", "0000000000000000000000000000000" + std::to_string(seed % 10)},
-                    {"spanId", std::to_string(1000000 + i)},
-                    {"parentSpanId", std::to_string(1000000 + (i > 0 ? i - 1 : 0))},
-                    {"name", std::string(d.pick(kKinds)) + "_" + std::to_string(i)},
-                    {"kind", 1},
-                    {"startTimeUnixNano", std::to_string(start)},
-                    {"endTimeUnixNano", std::to_string(start + d.below(3000) * 1'000'000)},
-                    {"attributes",
-                     {attr("openinference.span.kind", std::string(d.pick(kKinds))),
-                      attr("input.value", text(d, d.below(40))), attr("output.value", text(d, d.below(40))),
-                      attr("llm.token_count.prompt", std::to_string(d.below(4000))),
-                      attr("llm.token_count.completion", std::to_string(d.below(900))),
-                      attr("llm.model_name", std::string(d.pick(kModels)))}},
-                    {"status", {{"code", d.below(3)}, {"message", d.chance(20) ? text(d, 4) : ""}}}});
+    list.push_back(
+        {{"traceId", "0000000000000000000000000000000" + std::to_string(seed % 10)},
+         {"spanId", std::to_string(1000000 + i)},
+         {"parentSpanId", std::to_string(1000000 + (i > 0 ? i - 1 : 0))},
+         {"name", std::string(d.pick(kKinds)) + "_" + std::to_string(i)},
+         {"kind", 1},
+         {"startTimeUnixNano", std::to_string(start)},
+         {"endTimeUnixNano", std::to_string(start + d.below(3000) * 1'000'000)},
+         {"attributes",
+          {attr("openinference.span.kind", std::string(d.pick(kKinds))), attr("input.value", text(d, d.below(40))),
+           attr("output.value", text(d, d.below(40))), attr("llm.token_count.prompt", std::to_string(d.below(4000))),
+           attr("llm.token_count.completion", std::to_string(d.below(900))),
+           attr("llm.model_name", std::string(d.pick(kModels)))}},
+         {"status", {{"code", d.below(3)}, {"message", d.chance(20) ? text(d, 4) : ""}}}});
   }
   return {{"resourceSpans",
            {{{"resource", {{"attributes", Json::array()}}},
@@ -228,19 +265,33 @@ Json analyze_request(const std::string& detail_text) {
   std::uint64_t total = 0;
   for (const Json& s : detail["steps"]) {
     if (s["duration_ms"].is_number_unsigned()) total += s["duration_ms"].get<std::uint64_t>();
-    steps.push_back({{"id", s["id"]}, {"step_index", s["step_index"]}, {"step_type", s["step_type"]},
-                     {"display_name", s["display_name"]}, {"summary", s["summary"]}, {"status", s["status"]},
-                     {"duration_ms", s["duration_ms"]}, {"error_message", s["error_message"]},
-                     {"raw_input", s["raw_input"]}, {"raw_output", s["raw_output"]}, {"metadata", s["metadata"]}});
+    steps.push_back({{"id", s["id"]},
+                     {"step_index", s["step_index"]},
+                     {"step_type", s["step_type"]},
+                     {"display_name", s["display_name"]},
+                     {"summary", s["summary"]},
+                     {"status", s["status"]},
+                     {"duration_ms", s["duration_ms"]},
+                     {"error_message", s["error_message"]},
+                     {"raw_input", s["raw_input"]},
+                     {"raw_output", s["raw_output"]},
+                     {"metadata", s["metadata"]}});
   }
   const Json& run = detail["run"];
-  return {{"request",
-           {{"run",
-             {{"id", run["id"]}, {"status", run["status"]}, {"summary", nullptr}, {"title", run["title"]},
-              {"metrics", {{"total_duration_ms", total}, {"total_tokens_in", run["total_tokens_in"]},
-                           {"total_tokens_out", run["total_tokens_out"]}, {"estimated_cost", nullptr}}},
-              {"steps", steps}}},
-            {"options", {{"slow_threshold_ms", 1200}, {"include_secondary", true}, {"include_recommendations", true}}}}}};
+  return {
+      {"request",
+       {{"run",
+         {{"id", run["id"]},
+          {"status", run["status"]},
+          {"summary", nullptr},
+          {"title", run["title"]},
+          {"metrics",
+           {{"total_duration_ms", total},
+            {"total_tokens_in", run["total_tokens_in"]},
+            {"total_tokens_out", run["total_tokens_out"]},
+            {"estimated_cost", nullptr}}},
+          {"steps", steps}}},
+        {"options", {{"slow_threshold_ms", 1200}, {"include_secondary", true}, {"include_recommendations", true}}}}}};
 }
 
 class LargeRunRepliesTest : public DataHomeTest {};
@@ -254,33 +305,39 @@ TEST_F(LargeRunRepliesTest, RepliesAndStoredValuesKeepEveryByte) {
   std::vector<Fingerprint> seen;
 
   const Reply imported = invoke("import_trace", payload({{"request", {{"payload", otel_trace(11, 2500)}}}}));
-  seen.push_back({"import_trace of a trace", fingerprint(imported), "346fce1cc0db71cf18608ea09f69d721379262977b159afacdefd2060281dec3"});
-  const Reply imported_run =
-      invoke("import_trace", payload({{"request", {{"payload", save_request(12, 300)}}}}));
-  seen.push_back({"import_trace of a native run", fingerprint(imported_run), "9ab9dd53d08f281237324073ce6f820e669953e13fe0d934be6ad3070a6f9f6e"});
+  seen.push_back({"import_trace of a trace", fingerprint(imported),
+                  "346fce1cc0db71cf18608ea09f69d721379262977b159afacdefd2060281dec3"});
+  const Reply imported_run = invoke("import_trace", payload({{"request", {{"payload", save_request(12, 300)}}}}));
+  seen.push_back({"import_trace of a native run", fingerprint(imported_run),
+                  "9ab9dd53d08f281237324073ce6f820e669953e13fe0d934be6ad3070a6f9f6e"});
 
   const Reply saved_a = invoke("save_imported_run", payload({{"request", save_request(1, 2000)}}));
   ASSERT_TRUE(saved_a) << saved_a.error();
-  seen.push_back({"save_imported_run", fingerprint(saved_a), "d5102dcddea3837419b561f2a0d93fc08b0401eda97f5a91622b7ee19c30ad48"});
+  seen.push_back(
+      {"save_imported_run", fingerprint(saved_a), "d5102dcddea3837419b561f2a0d93fc08b0401eda97f5a91622b7ee19c30ad48"});
   const Reply saved_b = invoke("save_imported_run", payload({{"request", save_request(2, 1500)}}));
   ASSERT_TRUE(saved_b) << saved_b.error();
-  seen.push_back({"stored values", stored_fingerprint(), "fb05472bd08c55d59b8e1ac70f4046d4c19da13d5e079e1bb471004b1870b4c9"});
+  seen.push_back(
+      {"stored values", stored_fingerprint(), "fb05472bd08c55d59b8e1ac70f4046d4c19da13d5e079e1bb471004b1870b4c9"});
 
   const Reply detail_a = invoke("get_run_detail", payload({{"runId", 1}}));
   ASSERT_TRUE(detail_a) << detail_a.error();
-  seen.push_back({"get_run_detail", fingerprint(detail_a), "d5102dcddea3837419b561f2a0d93fc08b0401eda97f5a91622b7ee19c30ad48"});
+  seen.push_back(
+      {"get_run_detail", fingerprint(detail_a), "d5102dcddea3837419b561f2a0d93fc08b0401eda97f5a91622b7ee19c30ad48"});
   const Reply detail_b = invoke("get_run_detail", payload({{"runId", 2}}));
   ASSERT_TRUE(detail_b) << detail_b.error();
-  seen.push_back({"list_runs", fingerprint(invoke("list_runs", Json::object())), "1e505881930be10d461ce69c454865523b1ccc92cf35c71d9bb7fc5f8ef7c5ac"});
+  seen.push_back({"list_runs", fingerprint(invoke("list_runs", Json::object())),
+                  "1e505881930be10d461ce69c454865523b1ccc92cf35c71d9bb7fc5f8ef7c5ac"});
 
   const Json analyze = analyze_request(*detail_a);
-  seen.push_back({"analyze_run", fingerprint(invoke("analyze_run", payload(analyze))), "b8239d194c088feb817dcef89c8840a505f30bd8a9d76dda0e6bf790130c0f66"});
-  const Json compare = {
-      {"request",
-       {{"run_a", analyze["request"]["run"]},
-        {"run_b", analyze_request(*detail_b)["request"]["run"]},
-        {"options", Json::object()}}}};
-  seen.push_back({"analyze_compare", fingerprint(invoke("analyze_compare", payload(compare))), "f633bb15e21786c8fc8b90da08e0a101f3c168f062ebbf0add3edd3fbe26ab52"});
+  seen.push_back({"analyze_run", fingerprint(invoke("analyze_run", payload(analyze))),
+                  "b8239d194c088feb817dcef89c8840a505f30bd8a9d76dda0e6bf790130c0f66"});
+  const Json compare = {{"request",
+                         {{"run_a", analyze["request"]["run"]},
+                          {"run_b", analyze_request(*detail_b)["request"]["run"]},
+                          {"options", Json::object()}}}};
+  seen.push_back({"analyze_compare", fingerprint(invoke("analyze_compare", payload(compare))),
+                  "f633bb15e21786c8fc8b90da08e0a101f3c168f062ebbf0add3edd3fbe26ab52"});
 
   for (const Fingerprint& f : seen) EXPECT_EQ(f.got, f.want) << f.what;
 }
@@ -298,8 +355,10 @@ TEST_F(LargeRunRepliesTest, StoredValuesInOtherFormsAnswerAsBefore) {
       {R"({"b":1,"a":2})", "f094e69b0a456eb2b6d9f766536243e4ad5005256f35f23a163504359104a4a3"},
       {R"( {"a" : [1, 2.0, -0, 1E2, 1e400]} )", "c6f4159ce13105c7572bb7dcba59a60a9dbc79763206d00e63f8f0c0d3beae84"},
       {R"({"a":1,"a":2})", "8493c3592132f0987ee866f2d9cc86a79615017400d5166d367ba44e1ca10c6f"},
-      {R"({"s":"\u00e9\/\ud83d\ude00\u001f\u007f"})", "1f68b9212922f128fc1065c45263ede65372dfeecf72ddb5c49680bceda22be3"},
-      {R"({"n":-0.0,"m":100000000000000000000,"k":-9223372036854775809,"j":1.5e-7})", "2cede6683a87f4d1a9f229fa11a666087d5e1f0c64955cfa5a95bd998bbf0b28"},
+      {R"({"s":"\u00e9\/\ud83d\ude00\u001f\u007f"})",
+       "1f68b9212922f128fc1065c45263ede65372dfeecf72ddb5c49680bceda22be3"},
+      {R"({"n":-0.0,"m":100000000000000000000,"k":-9223372036854775809,"j":1.5e-7})",
+       "2cede6683a87f4d1a9f229fa11a666087d5e1f0c64955cfa5a95bd998bbf0b28"},
       {R"([])", "28b93bc5b74dfdbf69be852c8bf52af4d98bd02cd282e697d7e8d43624ecb547"},
       {R"("text")", "2485d4dc92a45b4df9b4dc0d72a9e79f8a90c417f5b02d3384dd80b2903c90a4"},
       {R"(12)", "1c0ae148356fb23d14c7189abadb1012068ba065c9f59f9ecfe68714efe1b332"},

@@ -41,18 +41,18 @@ TEST(NotificationsCommandTest, FetchSendsTheTripleAndThePlanAndAnswersEveryKey) 
     BackendEnv env(server.url() + "//");
     auto reply = invoke_command("get_in_app_notifications", std::string_view(c.payload));
     ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(*reply,
-              R"({"items":[)"
-              R"({"id":"n1","kind":"banner","title":"T","body":"B","severity":"critical","ctaLabel":"Go","ctaUrl":"https://x.test/","dismissible":true},)"
-              R"({"id":"n2","kind":"k2","title":"t2","body":"b2","severity":"info","ctaLabel":null,"ctaUrl":null,"dismissible":false}],)"
-              R"("message":"hi"})");
+    EXPECT_EQ(
+        *reply,
+        R"({"items":[)"
+        R"({"id":"n1","kind":"banner","title":"T","body":"B","severity":"critical","ctaLabel":"Go","ctaUrl":"https://x.test/","dismissible":true},)"
+        R"({"id":"n2","kind":"k2","title":"t2","body":"b2","severity":"info","ctaLabel":null,"ctaUrl":null,"dismissible":false}],)"
+        R"("message":"hi"})");
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, std::string("/get-notifications?") + c.query);
     EXPECT_EQ(requests[0].header_values("Content-Type"), std::vector<std::string>{"application/json"});
-    EXPECT_EQ(requests[0].header_values("Authorization"),
-              std::vector<std::string>{"Bearer test.anon-key.0123456789"});
+    EXPECT_EQ(requests[0].header_values("Authorization"), std::vector<std::string>{"Bearer test.anon-key.0123456789"});
   }
 }
 
@@ -73,8 +73,9 @@ TEST(NotificationsCommandTest, FetchRefusesBadRequestsBeforeCallingTheBackend) {
     std::string message;
   };
   const Case cases[] = {
-      {R"({})", "invalid args `payload` for command `get_in_app_notifications`: command get_in_app_notifications "
-                "missing required key payload"},
+      {R"({})",
+       "invalid args `payload` for command `get_in_app_notifications`: command get_in_app_notifications "
+       "missing required key payload"},
       {R"({"payload":{"version":"1","platform":"linux"}})",
        "invalid args `payload` for command `get_in_app_notifications`: missing field `channel`"},
       {R"({"payload":{"version":"1","platform":"linux","channel":"beta","plan":5}})",

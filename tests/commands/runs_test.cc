@@ -55,8 +55,7 @@ TEST_F(RunCommandsTest, SizeLimitsRefuseBeforeTheStoreIsTouched) {
        "Run title exceeds the allowed size limit"},
       {"two-byte characters count twice", with(minimal_request(), "title", utf8_repeat("\xC3\xA9", 101)),
        "Run title exceeds the allowed size limit"},
-      {"title before steps",
-       with(with(minimal_request(), "title", std::string(201, 't')), "steps", steps_of(5001)),
+      {"title before steps", with(with(minimal_request(), "title", std::string(201, 't')), "steps", steps_of(5001)),
        "Run title exceeds the allowed size limit"},
       {"status", with(minimal_request(), "status", std::string(65, 's')), "Run status exceeds the allowed size limit"},
       {"summary", with(minimal_request(), "summary", std::string(4097, 's')),
@@ -263,9 +262,10 @@ TEST_F(RunListingTest, ListAnswersStoredRunsNewestFirst) {
 TEST_F(RunListingTest, DeleteAnswersTrueThenFalseAndKeepsFeedback) {
   const std::int64_t keep = save_run("keep", 1);
   const std::int64_t drop = save_run("drop", 3);
-  sql_exec("INSERT INTO diagnosis_feedback (created_at, app_version, engine_version, analysis_mode, trace_format, "
-           "verdict, local_run_id, payload_json) VALUES ('t', 'a', 'e', 'single', 'native', 'up', '" +
-           std::to_string(drop) + "', '{}')");
+  sql_exec(
+      "INSERT INTO diagnosis_feedback (created_at, app_version, engine_version, analysis_mode, trace_format, "
+      "verdict, local_run_id, payload_json) VALUES ('t', 'a', 'e', 'single', 'native', 'up', '" +
+      std::to_string(drop) + "', '{}')");
   struct Case {
     std::int64_t id;
     const char* answer;

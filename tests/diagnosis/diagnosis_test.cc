@@ -10,14 +10,7 @@ namespace {
 using testing::root_cause_json;
 using testing::run_from;
 
-std::string causes_json(const std::vector<RootCause>& causes) {
-  std::string out;
-  JsonWriter w(out);
-  w.begin_array();
-  for (const RootCause& c : causes) write_root_cause(w, c);
-  w.end_array();
-  return out;
-}
+std::string causes_json(const std::vector<RootCause>& causes) { return to_json_text(causes); }
 
 RunDiagnosis diagnose(const char* run, std::optional<AnalyzeRunOptions> options = std::nullopt) {
   AnalyzeRunRequest request;
@@ -51,14 +44,14 @@ TEST(SecondaryIssuesTest, EachKindWithItsAnchorTextsAndNumbers) {
        R"({"label":"Latency concentration","phase":"search","confidence":"medium","explanation":"One step )"
        R"(consumed a disproportionate amount of runtime.","failedStepIndex":1,"failedStepLabel":"Second",)"
        R"("signals":["Step duration 3000 ms exceeded threshold"]}])"},
-      {"slow retrieval without a duration at threshold 0",
-       R"({"id":1,"steps":[{"step_type":"lookup"}]})", 0,
+      {"slow retrieval without a duration at threshold 0", R"({"id":1,"steps":[{"step_type":"lookup"}]})", 0,
        R"([{"label":"Slow retrieval bottleneck","phase":"Retrieve","confidence":"medium","explanation":)"
        R"("Retrieval or evidence-gathering work exceeded the slow threshold and likely contributed to latency or )"
        R"(degraded behavior.","failedStepIndex":null,"failedStepLabel":"lookup","signals":["1 retrieval or lookup )"
        R"(steps exceeded the slow threshold of 0 ms","The slowest retrieval-related step took 0 ms"]}])"},
       {"artifact pollution",
-       R"({"id":1,"steps":[{"summary":"plain"},{"step_type":"browse","summary":"Updated Ledger","step_index":2}]})", 2500,
+       R"({"id":1,"steps":[{"summary":"plain"},{"step_type":"browse","summary":"Updated Ledger","step_index":2}]})",
+       2500,
        R"([{"label":"Artifact / ledger pollution cost blow-up","phase":"Retrieve","confidence":"medium",)"
        R"("explanation":"The trace contains ledger or search-page artifacts that polluted retrieval and )"
        R"(contributed to latency, cost, or diagnostic noise.","failedStepIndex":2,"failedStepLabel":"browse",)"
@@ -203,7 +196,7 @@ TEST(DiagnoseRunTest, RecommendationFollowsThePrimaryTitle) {
     const char* what;
     const char* run;
     const char* outcome;
-    const char* primary;  // nullptr: none
+    const char* primary;         // nullptr: none
     const char* recommendation;  // nullptr: none
   };
   const Case cases[] = {

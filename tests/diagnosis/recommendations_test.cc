@@ -53,10 +53,11 @@ TEST(RecommendationTest, CatalogueMatchesWholeLabelsExactly) {
   }
 
   Recommendation poisoned = build_recommendation(cause("Context poisoning or incorrect upstream assumption"), {});
-  EXPECT_EQ(poisoned.guardrails,
-            (std::vector<std::string>{
-                "Stop execution when late validation contradicts an earlier entity assumption.",
-                "Do not return a user-facing answer if the final grounding entity differs from the requested entity."}));
+  EXPECT_EQ(
+      poisoned.guardrails,
+      (std::vector<std::string>{
+          "Stop execution when late validation contradicts an earlier entity assumption.",
+          "Do not return a user-facing answer if the final grounding entity differs from the requested entity."}));
 
   const RootCause secondary[] = {cause("Slow retrieval bottleneck"), cause("Latency concentration"),
                                  cause("Stale memory usage")};

@@ -26,11 +26,17 @@ TEST(AnalyzeRunRequestTest, KeepsGivenOptionsApartFromAbsentOnes) {
       {R"({"run":{"id":1,"steps":[]},"options":null})", false, {}, {}, {}},
       {R"({"run":{"id":1,"steps":[]},"options":{}})", true, {}, {}, {}},
       {R"({"run":{"id":1,"steps":[]},"options":{"include_secondary":false,"other":1}})", true, {}, false, {}},
-      {R"({"run":{"id":1,"steps":[]},"options":{"slow_threshold_ms":0,"include_recommendations":null}})", true, 0,
-       {}, {}},
+      {R"({"run":{"id":1,"steps":[]},"options":{"slow_threshold_ms":0,"include_recommendations":null}})",
+       true,
+       0,
+       {},
+       {}},
       {R"([{"id":1,"steps":[]},[1200,true,false]])", true, 1200, true, false},
-      {R"({"options":{"slow_threshold_ms":18446744073709551615},"run":{"id":"r","steps":[]},"x":[]})", true,
-       18446744073709551615ULL, {}, {}},
+      {R"({"options":{"slow_threshold_ms":18446744073709551615},"run":{"id":"r","steps":[]},"x":[]})",
+       true,
+       18446744073709551615ULL,
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -117,15 +123,11 @@ TEST(EngineWritersTest, WriteEveryKeyInOrderWithNullsForAbsentValues) {
   advice.suggested_test_config = {"compare_latency_threshold_ms=1000"};
   advice.secondary_issue_notes = {"Latency concentration"};
 
-  std::string out;
   RunDiagnosis empty;
   empty.outcome = "unknown";
-  write_run_diagnosis(empty, out);
-  EXPECT_EQ(out, R"({"outcome":"unknown","primary":null,"secondary":[],"recommendation":null})");
+  EXPECT_EQ(to_json_text(empty), R"({"outcome":"unknown","primary":null,"secondary":[],"recommendation":null})");
 
-  out.clear();
-  write_run_diagnosis(RunDiagnosis{"failed", full, {bare, bare}, advice}, out);
-  EXPECT_EQ(out,
+  EXPECT_EQ(to_json_text(RunDiagnosis{"failed", full, {bare, bare}, advice}),
             R"({"outcome":"failed","primary":{"label":"Full \"one\"","phase":"Tool","confidence":"high",)"
             R"("explanation":"Why.","failedStepIndex":-4,"failedStepLabel":"fetch","signals":["a","b"]},)"
             R"("secondary":[{"label":"Bare","phase":null,"confidence":null,"explanation":null,)"
@@ -136,7 +138,6 @@ TEST(EngineWritersTest, WriteEveryKeyInOrderWithNullsForAbsentValues) {
             R"("suggestedTestConfig":["compare_latency_threshold_ms=1000"],)"
             R"("secondaryIssueNotes":["Latency concentration"]}})");
 
-  out.clear();
   RunComparison comparison;
   comparison.primary_difference = {"Execution path divergence", -1, "Split."};
   comparison.diagnosis.primary_root_cause = bare;
@@ -148,8 +149,7 @@ TEST(EngineWritersTest, WriteEveryKeyInOrderWithNullsForAbsentValues) {
   comparison.diagnosis.divergence_step_index = -1;
   comparison.diagnosis.compared_step_label = "search";
   comparison.performance_delta_ms = -600;
-  write_run_comparison(comparison, out);
-  EXPECT_EQ(out,
+  EXPECT_EQ(to_json_text(comparison),
             R"({"primary_difference":{"label":"Execution path divergence","divergence_step":-1,)"
             R"("explanation":"Split."},"diagnosis":{"primary_root_cause":{"label":"Bare","phase":null,)"
             R"("confidence":null,"explanation":null,"failedStepIndex":null,"failedStepLabel":null,"signals":[]},)"
@@ -159,6 +159,14 @@ TEST(EngineWritersTest, WriteEveryKeyInOrderWithNullsForAbsentValues) {
             R"("performance_delta_ms":-600,"recommendation":{"title":null,"severity":null,"summary":null,)"
             R"("recommendedActions":[],"instrumentationTips":[],"guardrails":[],"estimatedImpact":[],)"
             R"("suggestedTestConfig":[],"secondaryIssueNotes":[]}})");
+
+  // A comparison that finds no divergence keeps only its delta.
+  comparison.primary_difference = {std::string(kNoDivergenceLabel), std::nullopt, "Aligned."};
+  comparison.diagnosis.divergence_label = kNoDivergenceLabel;
+  comparison.recommendation.title = "Compare-mode suggested fix";
+  comparison.performance_delta_ms = 250;
+  EXPECT_EQ(to_json_text(comparison),
+            R"({"primary_difference":null,"diagnosis":null,"performance_delta_ms":250,"recommendation":null})");
 }
 
 }  // namespace

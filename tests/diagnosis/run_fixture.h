@@ -30,11 +30,6 @@ inline NativeStep step_from(const std::string& json) {
   return step ? *step : NativeStep{};
 }
 
-inline std::string root_cause_json(const std::optional<RootCause>& cause) {
-  std::string out;
-  JsonWriter w(out);
-  w.optional(cause, [&](const RootCause& c) { write_root_cause(w, c); });
-  return out;
-}
+inline std::string root_cause_json(const std::optional<RootCause>& cause) { return to_json_text(cause); }
 
 }  // namespace quorvel::testing

@@ -90,7 +90,8 @@ TEST(ExtractSignalsTest, EachTestSetsExactlyItsFlags) {
       {"retry seen through the compact attempt member",
        R"({"id":1,"steps":[{"metadata":{"attempt":2}}]})",
        {"retry_seen"}},
-      {"tool step naming an attempt", R"({"id":1,"steps":[{"step_type":"tool","summary":"Attempt 3"}]})",
+      {"tool step naming an attempt",
+       R"({"id":1,"steps":[{"step_type":"tool","summary":"Attempt 3"}]})",
        {"retry_seen"}},
       {"recovered after a timeout",
        R"({"id":1,"status":"Completed","steps":[{"step_type":"tool","status":"failed","error_message":"timed out"},)"
@@ -106,8 +107,7 @@ TEST(ExtractSignalsTest, EachTestSetsExactlyItsFlags) {
       {"entity mismatch with low-confidence resolution",
        R"({"id":1,"steps":[{"step_type":"entity_resolution","metadata":{"assumption":"Acme","confidence":" LOW "}},)"
        R"({"step_type":"validation","status":"failed","metadata":{"wrong_entity_used":"Acme Ltd"}}]})",
-       {"has_failed_step", "entity_mismatch", "low_confidence_entity", "entity_ambiguity",
-        "wrong_entity_evidence"}},
+       {"has_failed_step", "entity_mismatch", "low_confidence_entity", "entity_ambiguity", "wrong_entity_evidence"}},
       {"low inside slow, and requested and best match on a validation step",
        R"({"id":1,"steps":[{"step_type":"resolution","summary":"slow confidence, assumption kept"},)"
        R"({"step_type":"validation","metadata":{"requested_entity":"A","actual_best_match":"A"}}]})",
@@ -158,7 +158,8 @@ TEST(ExtractSignalsTest, EachTestSetsExactlyItsFlags) {
       {"resolved conflict in a successful run",
        R"({"id":1,"status":"success","steps":[{"summary":"Arbiter resolved the claims"}]})",
        {"recovered_coordination"}},
-      {"resolved conflict in a failed run", R"({"id":1,"status":"failed","steps":[{"summary":"Arbiter resolved"}]})",
+      {"resolved conflict in a failed run",
+       R"({"id":1,"status":"failed","steps":[{"summary":"Arbiter resolved"}]})",
        {}},
       {"corrected state key, even empty",
        R"({"id":1,"status":"completed","steps":[{"metadata":{"corrected_state_key":""}}]})",
@@ -202,7 +203,8 @@ TEST(ExtractSignalsTest, EachTestSetsExactlyItsFlags) {
        R"({"id":1,"steps":[{"step_type":"search","summary":"Need to search again"},)"
        R"({"step_type":"browse","summary":"No useful result"}]})",
        {"navigation_loop"}},
-      {"one search without progress", R"({"id":1,"steps":[{"step_type":"search","summary":"need to search again"}]})",
+      {"one search without progress",
+       R"({"id":1,"steps":[{"step_type":"search","summary":"need to search again"}]})",
        {}},
       {"two loop markers",
        R"({"id":1,"steps":[{"metadata":{"loop_risk":"high"}},{"metadata":{"progress_made":false}}]})",
@@ -240,14 +242,22 @@ TEST(ExtractSignalsTest, PositionsStatusAndSlowRetrievalCount) {
   };
   const Case cases[] = {
       {R"({"id":1,"status":" Completed\t","steps":[]})", 2500, {}, {}, "completed", 0},
-      {R"({"id":1,"steps":[{"duration_ms":5},{"duration_ms":9,"status":"error"},{"duration_ms":9},{}]})", 2500, 1,
-       2, "", 0},
+      {R"({"id":1,"steps":[{"duration_ms":5},{"duration_ms":9,"status":"error"},{"duration_ms":9},{}]})", 2500, 1, 2,
+       "", 0},
       {R"({"id":1,"steps":[{"duration_ms":0},{}]})", 2500, {}, 0, "", 0},
       {R"({"id":1,"status":"FAILED","steps":[{"step_type":"Search","duration_ms":2500},)"
        R"({"step_type":"lookup","duration_ms":2499},{"step_type":"tool","duration_ms":9000}]})",
-       2500, {}, 2, "failed", 1},
-      {R"({"id":1,"steps":[{"step_type":"browse"},{"step_type":"retrieve","duration_ms":1},{"step_type":"llm"}]})", 0,
-       {}, 1, "", 2},
+       2500,
+       {},
+       2,
+       "failed",
+       1},
+      {R"({"id":1,"steps":[{"step_type":"browse"},{"step_type":"retrieve","duration_ms":1},{"step_type":"llm"}]})",
+       0,
+       {},
+       1,
+       "",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run);
@@ -273,7 +283,8 @@ TEST(ExtractSignalsTest, PredicatesStandOnTheirOwn) {
   const NativeStep steps[] = {step_from(R"({"summary":"ok"})"), step_from(R"({"error_message":"Prompt attack"})")};
   EXPECT_TRUE(has_policy_violation_phrase(steps));
   EXPECT_FALSE(has_policy_violation_phrase(std::span<const NativeStep>(steps, 1)));
-  EXPECT_TRUE(lacks_retrieval_evidence(run_from(R"({"id":1,"steps":[{"step_type":"Search","summary":"found 0 documents"}]})")));
+  EXPECT_TRUE(
+      lacks_retrieval_evidence(run_from(R"({"id":1,"steps":[{"step_type":"Search","summary":"found 0 documents"}]})")));
   EXPECT_FALSE(lacks_retrieval_evidence(run_from(R"({"id":1,"steps":[{"step_type":"tool","summary":"no results"}]})")));
 }
 

@@ -34,11 +34,20 @@ TEST(StepHelpersTest, PhaseComesFromTheFirstMatchingKeywordGroup) {
     std::string_view phase;
   };
   const Case cases[] = {
-      {" Web_Search\xc2\xa0", "Retrieve"}, {"API", "Tool"},         {"plan_execute", "Reason"},
-      {"finalize", "Output"},              {"parse", "Other"},      {std::nullopt, "Other"},
-      {"", "Other"},                       {"search_tool", "Retrieve"}, {"tool_output", "Tool"},
-      {"rapid", "Tool"},                   {"Validator", "Reason"}, {"compose", "Output"},
-      {"model_call", "Reason"},            {"browse", "Retrieve"},
+      {" Web_Search\xc2\xa0", "Retrieve"},
+      {"API", "Tool"},
+      {"plan_execute", "Reason"},
+      {"finalize", "Output"},
+      {"parse", "Other"},
+      {std::nullopt, "Other"},
+      {"", "Other"},
+      {"search_tool", "Retrieve"},
+      {"tool_output", "Tool"},
+      {"rapid", "Tool"},
+      {"Validator", "Reason"},
+      {"compose", "Output"},
+      {"model_call", "Reason"},
+      {"browse", "Retrieve"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type.value_or("(absent)"));
@@ -116,8 +125,8 @@ TEST(StepHelpersTest, AnchorIsTheFirstFailedStepAsStored) {
 }
 
 TEST(StepHelpersTest, SecondaryIssueKeepsEveryFieldAsGiven) {
-  RootCause issue = new_secondary_issue("Latency concentration", std::nullopt, "medium", "Slow.", -1, "",
-                                        {"b", "a", "b"});
+  RootCause issue =
+      new_secondary_issue("Latency concentration", std::nullopt, "medium", "Slow.", -1, "", {"b", "a", "b"});
   EXPECT_EQ(testing::root_cause_json(issue),
             R"({"label":"Latency concentration","phase":null,"confidence":"medium","explanation":"Slow.",)"
             R"("failedStepIndex":-1,"failedStepLabel":"","signals":["b","a","b"]})");

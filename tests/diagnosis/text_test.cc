@@ -13,12 +13,29 @@ TEST(EngineTextTest, TrimsUnicodeWhiteSpaceOnly) {
   const Case cases[] = {
       {"  a b\t\n", "a b"},
       {"\v\f\r x", "x"},
-      {"\xc2\x85\xc2\xa0" "done" "\xe3\x80\x80", "done"},                  // U+0085, U+00A0, U+3000
-      {"\xe1\x9a\x80\xe2\x80\x8a" "x" "\xe2\x80\xa8\xe2\x80\xa9", "x"},    // U+1680, U+200A, U+2028, U+2029
-      {"\xe2\x80\xaf" "x" "\xe2\x81\x9f", "x"},                            // U+202F, U+205F
-      {"\xe2\x80\x8b" "x" "\xe2\x80\x8b", "\xe2\x80\x8b" "x" "\xe2\x80\x8b"},  // zero-width space stays
-      {"\xef\xbb\xbf" "x", "\xef\xbb\xbf" "x"},                            // byte-order mark stays
-      {" \xff ", "\xff"},                                                  // not UTF-8: kept
+      {"\xc2\x85\xc2\xa0"
+       "done"
+       "\xe3\x80\x80",
+       "done"},  // U+0085, U+00A0, U+3000
+      {"\xe1\x9a\x80\xe2\x80\x8a"
+       "x"
+       "\xe2\x80\xa8\xe2\x80\xa9",
+       "x"},  // U+1680, U+200A, U+2028, U+2029
+      {"\xe2\x80\xaf"
+       "x"
+       "\xe2\x81\x9f",
+       "x"},  // U+202F, U+205F
+      {"\xe2\x80\x8b"
+       "x"
+       "\xe2\x80\x8b",
+       "\xe2\x80\x8b"
+       "x"
+       "\xe2\x80\x8b"},  // zero-width space stays
+      {"\xef\xbb\xbf"
+       "x",
+       "\xef\xbb\xbf"
+       "x"},               // byte-order mark stays
+      {" \xff ", "\xff"},  // not UTF-8: kept
       {"   ", ""},
       {"", ""},
   };
@@ -35,12 +52,12 @@ TEST(EngineTextTest, LowerCasesWithTheFullUnicodeMapping) {
   };
   const Case cases[] = {
       {"Request TIMED Out", "request timed out"},
-      {"\xc4\xb0stanbul", "i\xcc\x87stanbul"},                       // İ -> i + combining dot above
+      {"\xc4\xb0stanbul", "i\xcc\x87stanbul"},                                   // İ -> i + combining dot above
       {"\xce\x9f\xce\x94\xce\x9f\xce\xa3", "\xce\xbf\xce\xb4\xce\xbf\xcf\x82"},  // ΟΔΟΣ -> οδος, final sigma
-      {"\xce\xa3\xce\x91", "\xcf\x83\xce\xb1"},                       // ΣΑ -> σα
-      {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9"},                     // ÉTÉ -> été
-      {"STRASSE \xc3\x9f", "strasse \xc3\x9f"},                       // ß has no lower-case change
-      {"\xe2\x84\xaa", "k"},                                          // Kelvin sign -> k
+      {"\xce\xa3\xce\x91", "\xcf\x83\xce\xb1"},                                  // ΣΑ -> σα
+      {"\xc3\x89T\xc3\x89", "\xc3\xa9t\xc3\xa9"},                                // ÉTÉ -> été
+      {"STRASSE \xc3\x9f", "strasse \xc3\x9f"},                                  // ß has no lower-case change
+      {"\xe2\x84\xaa", "k"},                                                     // Kelvin sign -> k
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,7 @@
 
 namespace quorvel::testing {
 
-// Written exactly as write_feedback_payload writes the record it holds.
+// Written exactly as write_json writes the record it holds.
 inline constexpr std::string_view kFeedbackText =
     R"({"schemaVersion":1,"createdAt":"2025-01-02T03:04:05.678Z","appVersion":"0.2.1",)"
     R"("engineVersion":"quorvel-rules-v1","analysisMode":"single","traceFormat":"native",)"

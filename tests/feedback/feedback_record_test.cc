@@ -48,7 +48,7 @@ TEST(FeedbackRecordTest, ReadsTheSampleAndWritesItBackByteForByte) {
   EXPECT_EQ(record->run_shape.total_cost, 0.125);
   ASSERT_EQ(record->step_summary.size(), 2u);
   EXPECT_FALSE(record->step_summary[1].step_type);
-  EXPECT_EQ(feedback_payload_text(*record), kFeedbackText);
+  EXPECT_EQ(to_json_text(*record), kFeedbackText);
 
   auto stored = parse_feedback_payload(kFeedbackText);
   ASSERT_TRUE(stored) << stored.error();
@@ -81,8 +81,7 @@ TEST(FeedbackRecordTest, ArgumentReaderReportsTheFirstFaultInKeyOrder) {
       {{{"/feedback/review", "1"}}, "invalid type: integer `1`, expected struct FeedbackReviewInput"},
       {{{"/feedback/review", "[\"t\",true,null]"}},
        "invalid length 3, expected struct FeedbackReviewInput with 4 elements"},
-      {{{"/feedback/review/testimonialConsent", "\"true\""}},
-       "invalid type: string \"true\", expected a boolean"},
+      {{{"/feedback/review/testimonialConsent", "\"true\""}}, "invalid type: string \"true\", expected a boolean"},
       {{{"/feedback/review/testimonialConsent", "1"}}, "invalid type: integer `1`, expected a boolean"},
       {{{"/feedback/review/text", nullptr}}, "missing field `text`"},
       {{{"/diagnosis", "{}"}}, "missing field `outcome`"},
@@ -93,8 +92,7 @@ TEST(FeedbackRecordTest, ArgumentReaderReportsTheFirstFaultInKeyOrder) {
       {{{"/diagnosis/secondaryLabels", "[\"a\",null]"}}, "invalid type: null, expected a string"},
       {{{"/recommendation", "{\"severity\":\"low\"}"}}, "missing field `actionLabels`"},
       {{{"/recommendation", "{\"actionLabels\":[]}"}}, "missing field `instrumentationLabels`"},
-      {{{"/recommendation", "{\"actionLabels\":[],\"instrumentationLabels\":[]}"}},
-       "missing field `guardrailLabels`"},
+      {{{"/recommendation", "{\"actionLabels\":[],\"instrumentationLabels\":[]}"}}, "missing field `guardrailLabels`"},
       {{{"/runShape/totalSteps", "-1"}}, "invalid value: integer `-1`, expected u64"},
       {{{"/runShape/totalSteps", "3.0"}}, "invalid type: floating point `3.0`, expected u64"},
       {{{"/runShape/totalSteps", "1e3"}}, "invalid type: floating point `1000.0`, expected u64"},
@@ -112,8 +110,7 @@ TEST(FeedbackRecordTest, ArgumentReaderReportsTheFirstFaultInKeyOrder) {
       {{{"/stepSummary/0/stepIndex", nullptr}}, "missing field `stepIndex`"},
       {{{"/stepSummary/0/stepIndex", "null"}}, "invalid type: null, expected i64"},
       {{{"/stepSummary/1/durationMs", "-0"}}, "invalid type: floating point `-0.0`, expected u64"},
-      {{{"/stepSummary/0", "[0,\"tool\"]"}},
-       "invalid length 2, expected struct FeedbackStepSummary with 4 elements"},
+      {{{"/stepSummary/0", "[0,\"tool\"]"}}, "invalid length 2, expected struct FeedbackStepSummary with 4 elements"},
       {{{"/stepSummary/0", "[0,\"tool\",\"ok\",1,5]"}}, "invalid length 5, expected fewer elements in array"},
   };
   for (const Case& c : cases) {
@@ -167,7 +164,7 @@ TEST(FeedbackRecordTest, ArgumentReaderAcceptsTheEdgesOfEachKind) {
     Json input = changed(c.change);
     auto record = read_feedback_argument(input);
     ASSERT_TRUE(record) << record.error();
-    std::string text = feedback_payload_text(*record);
+    std::string text = to_json_text(*record);
     if (c.written != nullptr) {
       EXPECT_NE(text.find(c.written), std::string::npos) << text;
     } else {
@@ -176,16 +173,15 @@ TEST(FeedbackRecordTest, ArgumentReaderAcceptsTheEdgesOfEachKind) {
     auto again = parse_feedback_payload(text);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(*again, *record);
-    EXPECT_EQ(feedback_payload_text(*again), text);
+    EXPECT_EQ(to_json_text(*again), text);
   }
 }
 
 // The rating's twelve values in declaration order.
 Json array_form(const Json& object) {
   Json array = Json::array();
-  for (const char* key : {"schemaVersion", "createdAt", "appVersion", "engineVersion", "analysisMode",
-                          "traceFormat", "runRef", "feedback", "diagnosis", "recommendation", "runShape",
-                          "stepSummary"}) {
+  for (const char* key : {"schemaVersion", "createdAt", "appVersion", "engineVersion", "analysisMode", "traceFormat",
+                          "runRef", "feedback", "diagnosis", "recommendation", "runShape", "stepSummary"}) {
     array.push_back(object[key]);
   }
   return array;
@@ -238,22 +234,23 @@ TEST(FeedbackRecordTest, StoredTextIsReadInDocumentOrderWithPositions) {
     std::string marker;  // the message's position: the last byte of this
     const char* error;
   };
-  const std::string duplicate =
-      stored("\"outcome\":\"failed\"", "\"outcome\":\"failed\",\"outcome\":\"failed\"");
-  const std::string wall_first = stored("\"totalSteps\":3,\"traceDurationMs\":1500,\"wallTimeMs\":1600",
-                                        "\"wallTimeMs\":\"x\",\"totalSteps\":-1");
+  const std::string duplicate = stored("\"outcome\":\"failed\"", "\"outcome\":\"failed\",\"outcome\":\"failed\"");
+  const std::string wall_first =
+      stored("\"totalSteps\":3,\"traceDurationMs\":1500,\"wallTimeMs\":1600", "\"wallTimeMs\":\"x\",\"totalSteps\":-1");
   const std::string both_wrong = stored("\"appVersion\":\"0.2.1\"", "\"appVersion\":3,\"traceFormat\":4");
   const std::string trace_first = stored("\"appVersion\":\"0.2.1\"", "\"traceFormat\":4,\"appVersion\":3");
-  const std::string long_step = stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}",
-                                       "[0,\"retrieval\",\"ok\",500,7]");
-  const std::string comma_step = stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}",
-                                        "[0,\"retrieval\",\"ok\",500,]");
-  const std::string short_step = stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}",
-                                        "[0,\"retrieval\"]");
-  const std::string no_shape =
-      stored("\"runShape\":{\"totalSteps\":3,\"traceDurationMs\":1500,\"wallTimeMs\":1600,\"totalTokens\":420,"
-             "\"totalCost\":0.125,\"failedStepIndex\":-1},",
-             "");
+  const std::string long_step =
+      stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}",
+             "[0,\"retrieval\",\"ok\",500,7]");
+  const std::string comma_step =
+      stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}",
+             "[0,\"retrieval\",\"ok\",500,]");
+  const std::string short_step =
+      stored("{\"stepIndex\":0,\"stepType\":\"retrieval\",\"status\":\"ok\",\"durationMs\":500}", "[0,\"retrieval\"]");
+  const std::string no_shape = stored(
+      "\"runShape\":{\"totalSteps\":3,\"traceDurationMs\":1500,\"wallTimeMs\":1600,\"totalTokens\":420,"
+      "\"totalCost\":0.125,\"failedStepIndex\":-1},",
+      "");
   const std::string shape_array = stored("\"runShape\":{", "\"runShape\":[],\"x\":{");
   const std::string null_labels = stored("\"secondaryLabels\":[\"Slow step\"]", "\"secondaryLabels\":null");
   const std::string object_label = stored("\"secondaryLabels\":[\"Slow step\"]", "\"secondaryLabels\":[{\"a\":1}]");
@@ -299,7 +296,8 @@ TEST(FeedbackRecordTest, StoredTextAllowsWhiteSpaceRepeatedUnknownKeysAndArrays)
 
   auto shifted = parse_feedback_payload(stored("\"diagnosis\":", "\n\n  \"diagnosis\": 5, \"d\":"));
   ASSERT_FALSE(shifted);
-  EXPECT_EQ(shifted.error(), "invalid type: integer `5`, expected struct FeedbackDiagnosisSnapshot at line 3 column 16");
+  EXPECT_EQ(shifted.error(),
+            "invalid type: integer `5`, expected struct FeedbackDiagnosisSnapshot at line 3 column 16");
 
   Json array = array_form(feedback_json());
   auto from_array = parse_feedback_payload(to_json_text(array));

@@ -16,13 +16,11 @@ namespace quorvel {
 namespace {
 
 using testing::feedback_json;
-using testing::kFeedbackText;
 using testing::invoke_command_with;
+using testing::kFeedbackText;
 using testing::TempDataHome;
 
-std::filesystem::path database_path(const TempDataHome& home) {
-  return home.path() / "quorvel-desktop" / "quorvel.db";
-}
+std::filesystem::path database_path(const TempDataHome& home) { return home.path() / "quorvel-desktop" / "quorvel.db"; }
 
 // The raw columns of every row, as the sqlite3 tool would show them; "NULL"
 // for a NULL value.
@@ -63,8 +61,8 @@ std::string stored_text(std::int64_t id, std::string_view note_json, std::string
          ",\"createdAt\":\"2025-01-02T03:04:05.678Z\",\"appVersion\":\"0.2.1\","
          "\"engineVersion\":\"quorvel-rules-v1\",\"analysisMode\":\"single\",\"traceFormat\":\"native\","
          "\"verdict\":\"correct\",\"expectedLabel\":null,\"note\":" +
-         std::string(note_json) + ",\"localRunId\":\"42\",\"compareRunId\":null,\"payload\":" +
-         std::string(payload) + "}";
+         std::string(note_json) + ",\"localRunId\":\"42\",\"compareRunId\":null,\"payload\":" + std::string(payload) +
+         "}";
 }
 
 constexpr std::string_view kNoteJson = "\"Spot on\\n\\\"thanks\\\"\\t\\u0001 café\"";
@@ -103,7 +101,7 @@ TEST(FeedbackStoreTest, SaveThenListGivesTheRecordBackExactlyAndKeepsItEncrypted
   EXPECT_EQ(*payload, kFeedbackText);
   auto reread = parse_feedback_payload(*payload);
   ASSERT_TRUE(reread) << reread.error();
-  EXPECT_EQ(feedback_payload_text(*reread), *payload);
+  EXPECT_EQ(to_json_text(*reread), *payload);
 }
 
 TEST(FeedbackStoreTest, ListsNewestFirstByCreatedAtTextThenIdWithALimit) {
@@ -114,8 +112,8 @@ TEST(FeedbackStoreTest, ListsNewestFirstByCreatedAtTextThenIdWithALimit) {
     EXPECT_EQ(*empty, "[]");
   }
 
-  for (const char* created : {"2025-01-01T23:59:59.999Z", "2025-01-02T00:00:00.000Z", "2025-01-02T00:00:00.000Z",
-                              "not a time"}) {
+  for (const char* created :
+       {"2025-01-01T23:59:59.999Z", "2025-01-02T00:00:00.000Z", "2025-01-02T00:00:00.000Z", "not a time"}) {
     auto saved = invoke_command_with("save_diagnosis_feedback", payload_with("/createdAt", created));
     ASSERT_TRUE(saved) << saved.error();
   }
@@ -124,12 +122,8 @@ TEST(FeedbackStoreTest, ListsNewestFirstByCreatedAtTextThenIdWithALimit) {
     std::vector<std::int64_t> ids;
   };
   const Case cases[] = {
-      {"{}", {4, 3, 2, 1}},
-      {"{\"limit\":null}", {4, 3, 2, 1}},
-      {"{\"limit\":0}", {4, 3, 2, 1}},
-      {"{\"limit\":1}", {4}},
-      {"{\"limit\":2}", {4, 3}},
-      {"{\"limit\":4294967295}", {4, 3, 2, 1}},
+      {"{}", {4, 3, 2, 1}},   {"{\"limit\":null}", {4, 3, 2, 1}}, {"{\"limit\":0}", {4, 3, 2, 1}},
+      {"{\"limit\":1}", {4}}, {"{\"limit\":2}", {4, 3}},          {"{\"limit\":4294967295}", {4, 3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -160,7 +154,8 @@ TEST(FeedbackStoreTest, ArgumentAndValidationFailuresStoreNothing) {
       {"list_diagnosis_feedback", Json{{"limit", -1}}, list_limit + "invalid value: integer `-1`, expected u32"},
       {"list_diagnosis_feedback", Json{{"limit", 4294967296}},
        list_limit + "invalid value: integer `4294967296`, expected u32"},
-      {"list_diagnosis_feedback", Json{{"limit", 1.5}}, list_limit + "invalid type: floating point `1.5`, expected u32"},
+      {"list_diagnosis_feedback", Json{{"limit", 1.5}},
+       list_limit + "invalid type: floating point `1.5`, expected u32"},
       {"list_diagnosis_feedback", Json{{"limit", "1"}}, list_limit + "invalid type: string \"1\", expected u32"},
       {"save_diagnosis_feedback", Json::object(),
        save_payload + "command save_diagnosis_feedback missing required key payload"},
@@ -227,7 +222,8 @@ TEST(FeedbackStoreTest, PlainRowsReadBackAndBrokenRowsFailTheWholeList) {
   EXPECT_EQ(missing.error(), "Failed to load diagnosis feedback 99: Query returned no rows");
 
   execute_sql(home, insert + "NULL, NULL, '{\"schemaVersion\":1}')");
-  const std::string cause = "Failed to parse stored diagnosis feedback payload: missing field `createdAt` at line 1 column 19";
+  const std::string cause =
+      "Failed to parse stored diagnosis feedback payload: missing field `createdAt` at line 1 column 19";
   auto listed = invoke_command_with("list_diagnosis_feedback", Json::object());
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error(), "Failed to collect diagnosis feedback rows: " + cause);
@@ -244,7 +240,8 @@ TEST(FeedbackStoreTest, ReplacedStorageKeyFailsListingAndLoading) {
                             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
   auto listed = invoke_command_with("list_diagnosis_feedback", Json{{"limit", 1}});
   ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error(), "Failed to collect diagnosis feedback rows: Encrypted payload integrity verification failed");
+  EXPECT_EQ(listed.error(),
+            "Failed to collect diagnosis feedback rows: Encrypted payload integrity verification failed");
   auto loaded = load_diagnosis_feedback(1);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), "Failed to load diagnosis feedback 1: Encrypted payload integrity verification failed");

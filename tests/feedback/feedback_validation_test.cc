@@ -216,8 +216,7 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
       {"Feedback verdict exceeds the allowed size limit", [&] { r.feedback.verdict = "correct"; }},
       {"Feedback expected label exceeds the allowed size limit", [&] { r.feedback.expected_label.reset(); }},
       {"Feedback note exceeds the allowed size limit", [&] { r.feedback.note = ""; }},
-      {"Feedback severity of problem exceeds the allowed size limit",
-       [&] { r.feedback.severity_of_problem = "low"; }},
+      {"Feedback severity of problem exceeds the allowed size limit", [&] { r.feedback.severity_of_problem = "low"; }},
       {"Feedback review text exceeds the allowed size limit", [&] { review.text = " \t"; }},
       {"Feedback review attribution exceeds the allowed size limit", [&] { review.attribution = "First_name"; }},
       {"Feedback review first name exceeds the allowed size limit", [&] { review.first_name = " "; }},
@@ -233,8 +232,7 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
       {"Feedback diagnosis outcome exceeds the allowed size limit", [&] { r.diagnosis.outcome = "failed"; }},
       {"Feedback primary label exceeds the allowed size limit", [&] { r.diagnosis.primary_label.reset(); }},
       {"Feedback primary phase exceeds the allowed size limit", [&] { r.diagnosis.primary_phase.reset(); }},
-      {"Feedback primary confidence exceeds the allowed size limit",
-       [&] { r.diagnosis.primary_confidence.reset(); }},
+      {"Feedback primary confidence exceeds the allowed size limit", [&] { r.diagnosis.primary_confidence.reset(); }},
       {"Feedback secondary labels contains too many entries", [&] { r.diagnosis.secondary_labels = {}; }},
       {"Feedback recommendation severity exceeds the allowed size limit", [&] { r.recommendation.severity = ""; }},
       {"Feedback action labels contains too many entries", [&] { r.recommendation.action_labels = {}; }},
@@ -242,10 +240,12 @@ TEST(FeedbackValidationTest, RulesApplyInTheirOrder) {
        [&] { r.recommendation.instrumentation_labels = {}; }},
       {"Feedback guardrail labels contains too many entries", [&] { r.recommendation.guardrail_labels = {}; }},
       {"Feedback step summary contains too many entries", [&] { r.step_summary.resize(32); }},
-      {"Feedback step type exceeds the allowed size limit", [&] {
+      {"Feedback step type exceeds the allowed size limit",
+       [&] {
          for (auto& step : r.step_summary) step.step_type.reset();
        }},
-      {"Feedback step status exceeds the allowed size limit", [&] {
+      {"Feedback step status exceeds the allowed size limit",
+       [&] {
          for (auto& step : r.step_summary) step.status.reset();
        }},
   };
@@ -266,15 +266,15 @@ TEST(FeedbackValidationTest, WholePayloadPassesAt65536BytesAndFailsAt65537) {
                                        &r.recommendation.instrumentation_labels, &r.recommendation.guardrail_labels};
   for (auto* list : lists) list->clear();
   for (auto* list : lists) {
-    while (list->size() < 16 && feedback_payload_text(r).size() + 1203 <= kMaxFeedbackPayloadBytes) {
+    while (list->size() < 16 && to_json_text(r).size() + 1203 <= kMaxFeedbackPayloadBytes) {
       list->push_back(control);
     }
   }
-  const std::size_t size = feedback_payload_text(r).size();
+  const std::size_t size = to_json_text(r).size();
   ASSERT_LE(size, kMaxFeedbackPayloadBytes);
   ASSERT_GE(size + 2048, kMaxFeedbackPayloadBytes);
   r.feedback.note = bytes(kMaxFeedbackPayloadBytes - size);
-  ASSERT_EQ(feedback_payload_text(r).size(), kMaxFeedbackPayloadBytes);
+  ASSERT_EQ(to_json_text(r).size(), kMaxFeedbackPayloadBytes);
   EXPECT_EQ(error_of(r), "ok");
   *r.feedback.note += "a";
   EXPECT_EQ(error_of(r), "Feedback payload exceeds the allowed size limit");

@@ -7,7 +7,7 @@
 #include "adapters/adapter_fixtures.h"
 #include "base/base64.h"
 #include "base/digest.h"
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 namespace {
@@ -43,18 +43,17 @@ TEST_F(ImportTraceTest, AnswersTheWholeReplyInKeyOrder) {
       "source_name":"chat.json","source_text":"raw","persist":true,"provenance":{"signer":"ci"}})");
   ASSERT_TRUE(reply) << reply.error();
   const std::string payload_text = R"({"messages":[{"content":"hello","role":"assistant"}]})";
-  EXPECT_EQ(*reply,
-            R"({"detected_schema":"messages","adapter_name":"messages","support_level":"high",)"
-            R"("import_warnings":[],"payload_sha256":")" + sha256_hex(payload_text) +
-                R"(","provenance_status":"unverified","provenance_signer":"ci",)"
-                R"("run":{"id":"chat.json","status":"completed","summary":"Imported from message transcript",)"
-                R"("title":"chat.json","steps":[{"id":0,"step_index":0,"step_type":"message",)"
-                R"("display_name":"ASSISTANT 1","summary":"hello","status":"success","duration_ms":null,)"
-                R"("error_message":null,"raw_input":null,"raw_output":{"content":"hello","role":"assistant"},)"
-                R"("metadata":{"role":"assistant"}}],"metrics":{"total_duration_ms":0,"total_tokens_in":null,)"
-                R"("total_tokens_out":null,"estimated_cost":null}}})");
-  EXPECT_EQ(reply_member(import_text(R"({"payload":{"messages":[]},"persist":false})"), "provenance_signer"),
-            "null");
+  EXPECT_EQ(*reply, R"({"detected_schema":"messages","adapter_name":"messages","support_level":"high",)"
+                    R"("import_warnings":[],"payload_sha256":")" +
+                        sha256_hex(payload_text) +
+                        R"(","provenance_status":"unverified","provenance_signer":"ci",)"
+                        R"("run":{"id":"chat.json","status":"completed","summary":"Imported from message transcript",)"
+                        R"("title":"chat.json","steps":[{"id":0,"step_index":0,"step_type":"message",)"
+                        R"("display_name":"ASSISTANT 1","summary":"hello","status":"success","duration_ms":null,)"
+                        R"("error_message":null,"raw_input":null,"raw_output":{"content":"hello","role":"assistant"},)"
+                        R"("metadata":{"role":"assistant"}}],"metrics":{"total_duration_ms":0,"total_tokens_in":null,)"
+                        R"("total_tokens_out":null,"estimated_cost":null}}})");
+  EXPECT_EQ(reply_member(import_text(R"({"payload":{"messages":[]},"persist":false})"), "provenance_signer"), "null");
 }
 
 TEST_F(ImportTraceTest, HashesThePayloadsCompactText) {
@@ -106,8 +105,8 @@ TEST_F(ImportTraceTest, ChecksSizeLimitsInOrder) {
        "Provenance algorithm exceeds the allowed size limit"},
       {R"({"payload":[],"provenance":{"signature":)" + text(513) + "}}",
        "Provenance signature exceeds the allowed size limit"},
-      {R"({"payload":[],"provenance":{"signer":)" + text(128) + R"(,"algorithm":)" + text(64) +
-           R"(,"signature":)" + text(512) + "}}",
+      {R"({"payload":[],"provenance":{"signer":)" + text(128) + R"(,"algorithm":)" + text(64) + R"(,"signature":)" +
+           text(512) + "}}",
        nullptr},
   };
   for (const Case& c : cases) {
@@ -145,8 +144,7 @@ TEST_F(ImportTraceTest, CollectsWarningsInOrder) {
       {R"({"payload":{"run":{},"steps":[]}})", "[]"},
       {R"({"payload":{"events":[]},"source_text":)" + text_100000 + "}", "[]"},
       {R"({"payload":{"events":[]},"source_text":)" + text_100001 + "}", "[" + large + "]"},
-      {R"({"payload":[1],"source_text":)" + text_100001 + "}",
-       "[" + best_effort + "," + heuristic + "," + large + "]"},
+      {R"({"payload":[1],"source_text":)" + text_100001 + "}", "[" + best_effort + "," + heuristic + "," + large + "]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.substr(0, 60));

@@ -8,7 +8,7 @@ namespace quorvel {
 namespace {
 
 TEST(SupportedSchemasTest, WritesTheFiveRowsInOrder) {
-  EXPECT_EQ(write_supported_schemas(),
+  EXPECT_EQ(to_json_text(supported_schemas()),
             R"([{"name":"Native","schema":"native","supportLevel":"native","adapterName":"native",)"
             R"("description":"Canonical run plus steps payload used by the desktop app."},)"
             R"({"name":"Messages","schema":"messages","supportLevel":"high","adapterName":"messages",)"

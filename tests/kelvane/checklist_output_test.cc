@@ -28,7 +28,12 @@ TEST(RenderChecklistTest, NoRows) {
 
 TEST(RenderChecklistTest, RowsByteForByte) {
   const std::vector<ChecklistRow> rows = {
-      {"a|b", "single", "Timeout", "Line\none", "", "mismatch",
+      {"a|b",
+       "single",
+       "Timeout",
+       "Line\none",
+       "",
+       "mismatch",
        {"Missed expected keywords at `primary.root_cause.label`", "Hit \"forbidden\" keywords at `x`"}},
       {"é/\t\x01", "compare", "unknown", "Healthy run", "Healthy run", "match", {}},
   };

@@ -137,10 +137,12 @@ TEST_F(RunChecklistTest, AFailureLeavesEarlierOutputsUntouched) {
   const Case cases[] = {
       {"missing fixture", R"({"fixture":"gone.json"})",
        (fixtures() / "gone.json").string() + ": No such file or directory"},
-      {"scenario without fixture", R"({"name":"x"})", (expectations() / "x.expected.json").string() + R"(: "missing fixture")"},
+      {"scenario without fixture", R"({"name":"x"})",
+       (expectations() / "x.expected.json").string() + R"(: "missing fixture")"},
       {"scenario not JSON", R"({"name":"x"} 1)",
        (expectations() / "x.expected.json").string() + ": trailing characters at line 1 column 14"},
-      {"malformed fixture", R"({"fixture":"bad.json"})", (fixtures() / "bad.json").string() + R"(: "fixture.steps missing")"},
+      {"malformed fixture", R"({"fixture":"bad.json"})",
+       (fixtures() / "bad.json").string() + R"(: "fixture.steps missing")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,10 +190,10 @@ TEST_F(RunChecklistTest, WritesBothOutputsOrNeither) {
        json.string() + ": Is a directory"},
       {"Markdown output is a folder", [&] { std::filesystem::create_directories(md / "in-the-way"); },
        md.string() + ": Is a directory"},
-      {"JSON output is read-only",
-       [&] { std::filesystem::permissions(json, std::filesystem::perms(0444)); }, json.string() + ": Permission denied"},
-      {"Markdown output is read-only",
-       [&] { std::filesystem::permissions(md, std::filesystem::perms(0444)); }, md.string() + ": Permission denied"},
+      {"JSON output is read-only", [&] { std::filesystem::permissions(json, std::filesystem::perms(0444)); },
+       json.string() + ": Permission denied"},
+      {"Markdown output is read-only", [&] { std::filesystem::permissions(md, std::filesystem::perms(0444)); },
+       md.string() + ": Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

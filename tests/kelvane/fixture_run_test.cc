@@ -14,11 +14,7 @@ std::expected<NativeRun, std::string> load(std::string_view name, std::string_vi
   return load_fixture_run(name, parse_json(fixture_json).value());
 }
 
-std::string run_json(const NativeRun& run) {
-  std::string out;
-  write_native_run(run, out);
-  return out;
-}
+std::string run_json(const NativeRun& run) { return to_json_text(run); }
 
 TEST(LoadFixtureRunTest, RefusesFixturesWithoutRunOrSteps) {
   struct Case {
@@ -82,8 +78,7 @@ TEST(LoadFixtureRunTest, TakesEachValueByItsType) {
        R"("duration_ms":2,"error_message":null,"raw_input":null,"raw_output":null,"metadata":null}],)"
        R"("metrics":{"total_duration_ms":42,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})"},
       {"the duration sum saturates",
-       R"({"run":{},"steps":[{"duration_ms":18446744073709551615},{"duration_ms":18446744073709551615}]})",
-       nullptr},
+       R"({"run":{},"steps":[{"duration_ms":18446744073709551615},{"duration_ms":18446744073709551615}]})", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +95,8 @@ TEST(LoadFixtureRunTest, TakesEachValueByItsType) {
 TEST(LoadFixtureRunTest, KeepsAPresentNullAsTheValue) {
   // The engine searches a step's raw values as JSON text: a null output is
   // the word null there, an absent one is nothing.
-  auto run = load("f.json", R"({"run":{},"steps":[{"id":null,"raw_input":null,"raw_output":null,"metadata":null},{}]})");
+  auto run =
+      load("f.json", R"({"run":{},"steps":[{"id":null,"raw_input":null,"raw_output":null,"metadata":null},{}]})");
   ASSERT_TRUE(run);
   const NativeStep& with_nulls = run->steps[0];
   ASSERT_TRUE(with_nulls.id && with_nulls.raw_input && with_nulls.raw_output && with_nulls.metadata);

@@ -45,8 +45,8 @@ TEST(TextAtPathTest, FollowsObjectMembersOnly) {
     const char* text;
   };
   const Case cases[] = {
-      {"a.b.c", "deep"}, {"a.b.list", "x | y"}, {"a.b.n", "3"},       {"s", "top"},
-      {"a.b.missing", ""}, {"s.deeper", ""},  {"a.b.list.0", ""}, {"a.b", R"({"c":"deep","list":["x","y"],"n":3})"},
+      {"a.b.c", "deep"},   {"a.b.list", "x | y"}, {"a.b.n", "3"},     {"s", "top"},
+      {"a.b.missing", ""}, {"s.deeper", ""},      {"a.b.list.0", ""}, {"a.b", R"({"c":"deep","list":["x","y"],"n":3})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -67,18 +67,24 @@ TEST(EvaluateChecksTest, StatusAndNotesFollowTheChecks) {
       {"no checks", "{}", "needs_tuning", {}},
       {"checks not an object", "[]", "needs_tuning", {}},
       {"only unknown paths and non-lists",
-       R"({"contains_any":{"primary.label":["x"],"primary.root_cause.label":"timeout"}})", "needs_tuning", {}},
-      {"keywords are lower-cased", R"({"contains_any":{"primary.root_cause.label":["TIMEOUT"]}})", "match", {}},
-      {"full Unicode lower-casing", R"({"contains_any":{"primary.root_cause.explanation":["σίσυφος"]}})", "match",
+       R"({"contains_any":{"primary.label":["x"],"primary.root_cause.label":"timeout"}})",
+       "needs_tuning",
        {}},
+      {"keywords are lower-cased", R"({"contains_any":{"primary.root_cause.label":["TIMEOUT"]}})", "match", {}},
+      {"full Unicode lower-casing", R"({"contains_any":{"primary.root_cause.explanation":["σίσυφος"]}})", "match", {}},
       {"a keyword may span two joined actions",
-       R"({"contains_any":{"primary.recommendations.recommendedActions":["retry | log"]}})", "match", {}},
+       R"({"contains_any":{"primary.recommendations.recommendedActions":["retry | log"]}})",
+       "match",
+       {}},
       {"only exclusions, none hit", R"({"not_contains_any":{"primary.root_cause.label":["healthy"]}})", "match", {}},
       {"numbers only: contains fails, exclusion passes",
        R"({"contains_any":{"primary.root_cause.explanation":[1]},"not_contains_any":{"primary.root_cause.explanation":[2]}})",
-       "needs_tuning", {"Missed expected keywords at `primary.root_cause.explanation`"}},
-      {"empty keyword", R"({"contains_any":{"comparison.summary":[""]},"not_contains_any":{"comparison.summary":[""]}})",
-       "needs_tuning", {"Hit forbidden keywords at `comparison.summary`"}},
+       "needs_tuning",
+       {"Missed expected keywords at `primary.root_cause.explanation`"}},
+      {"empty keyword",
+       R"({"contains_any":{"comparison.summary":[""]},"not_contains_any":{"comparison.summary":[""]}})",
+       "needs_tuning",
+       {"Hit forbidden keywords at `comparison.summary`"}},
       {"a label miss is a mismatch, notes in path order",
        R"({"contains_any":{"primary.root_cause.explanation":["nope"],"primary.root_cause.label":["nope"]}})",
        "mismatch",
@@ -87,8 +93,11 @@ TEST(EvaluateChecksTest, StatusAndNotesFollowTheChecks) {
       {"contains note before exclusion note on one path",
        R"({"contains_any":{"primary.root_cause.label":["nope"]},"not_contains_any":{"primary.root_cause.label":["retry"]}})",
        "mismatch",
-       {"Missed expected keywords at `primary.root_cause.label`", "Hit forbidden keywords at `primary.root_cause.label`"}},
-      {"a missing compare label fails", R"({"contains_any":{"compare.root_cause.label":["healthy"]}})", "mismatch",
+       {"Missed expected keywords at `primary.root_cause.label`",
+        "Hit forbidden keywords at `primary.root_cause.label`"}},
+      {"a missing compare label fails",
+       R"({"contains_any":{"compare.root_cause.label":["healthy"]}})",
+       "mismatch",
        {"Missed expected keywords at `compare.root_cause.label`"}},
   };
   for (const Case& c : cases) {
@@ -142,15 +151,21 @@ TEST_F(EvaluateScenarioTest, SingleAndCompareRows) {
   auto single = evaluate(R"({"name":"n","intent":{"primary_should_be":"Timeout"},"fixture":"failed.json",
       "checks":{"contains_any":{"primary.root_cause.label":["timeout"],"compare.root_cause.label":["x"]}}})");
   ASSERT_TRUE(single) << single.error();
-  EXPECT_EQ(*single, (ChecklistRow{"n", "single", "Timeout", "Timeout or stalled execution", "", "mismatch",
+  EXPECT_EQ(*single, (ChecklistRow{"n",
+                                   "single",
+                                   "Timeout",
+                                   "Timeout or stalled execution",
+                                   "",
+                                   "mismatch",
                                    {"Missed expected keywords at `compare.root_cause.label`"}}));
 
   auto compare = evaluate(R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"nested/healthy.json",
       "checks":{"contains_any":{"comparison.summary":["resolved"],"comparison.improvements":["removed issue"],
                                 "comparison.primary_only_issues":["timeout"]}}})");
   ASSERT_TRUE(compare) << compare.error();
-  EXPECT_EQ(*compare, (ChecklistRow{"unknown", "compare", "unknown", "Timeout or stalled execution", "Healthy run",
-                                    "match", {}}));
+  EXPECT_EQ(
+      *compare,
+      (ChecklistRow{"unknown", "compare", "unknown", "Timeout or stalled execution", "Healthy run", "match", {}}));
 
   // "Compare" is not compare mode: the row keeps the text and needs `fixture`.
   auto capital = evaluate(R"({"mode":"Compare","fixture":"nested/healthy.json"})");
@@ -174,9 +189,21 @@ TEST_F(EvaluateScenarioTest, FailuresInTheirOrder) {
        (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
       {R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"broken.json"})",
        (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
+      // Both fixture files are read and parsed before either is loaded as a
+      // run: the second file's read or parse failure comes before the first
+      // file's malformed content.
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"nope.json"})",
+       (fixtures() / "nope.json").string() + ": No such file or directory"},
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"broken.json"})",
+       (fixtures() / "broken.json").string() + ": EOF while parsing a value at line 1 column 7"},
+      {R"({"mode":"compare","primary_fixture":"empty_run.json","compare_fixture":"empty_run.json"})",
+       (fixtures() / "empty_run.json").string() + R"(: "fixture.run missing")"},
+      {R"({"mode":"compare","primary_fixture":"failed.json","compare_fixture":"empty_run.json"})",
+       (fixtures() / "empty_run.json").string() + R"(: "fixture.run missing")"},
       {R"({"fixture":"bom.json"})", (fixtures() / "bom.json").string() + ": expected value at line 1 column 1"},
       {R"({"fixture":"nested/../../outside.json"})",
-       scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: nested/../../outside.json")"},
+       scenario_file().string() +
+           R"(: "fixture name must be a path inside the fixtures folder: nested/../../outside.json")"},
       {R"({"mode":"compare","primary_fixture":"nested/healthy.json","compare_fixture":"../outside.json"})",
        scenario_file().string() + R"(: "fixture name must be a path inside the fixtures folder: ../outside.json")"},
       {R"({"fixture":"/etc/hostname"})",

@@ -32,14 +32,9 @@ TEST(DispatchCommandTest, MatchesNamesExactly) {
     bool known;
   };
   const Case cases[] = {
-      {"list_supported_schemas", true},
-      {"List_supported_schemas", false},
-      {"list_supported_schemas ", false},
-      {"list_supported_schema", false},
-      {" list_supported_schemas", false},
-      {"", false},
-      {"plugin:dialog|save", false},
-      {"no_such_command", false},
+      {"list_supported_schemas", true}, {"List_supported_schemas", false},  {"list_supported_schemas ", false},
+      {"list_supported_schema", false}, {" list_supported_schemas", false}, {"", false},
+      {"plugin:dialog|save", false},    {"no_such_command", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +53,7 @@ TEST(DispatchCommandTest, CommandsWithoutArgumentIgnoreThePayload) {
     ASSERT_TRUE(dispatch_command(recorded_call("list_supported_schemas", payload, answers)));
     ASSERT_EQ(answers.size(), 1u);
     ASSERT_TRUE(answers[0]) << answers[0].error();
-    EXPECT_EQ(*answers[0], write_supported_schemas());
+    EXPECT_EQ(*answers[0], to_json_text(supported_schemas()));
   }
 }
 

@@ -68,11 +68,13 @@ TEST(QuotedArgumentsTest, ALongTextIsDescribedByItsStart) {
       {at_limit + "a", "string \"" + at_limit + "\xE2\x80\xA6\""},
       {wide, "string \"" + std::string(kMaxQuotedBytes - 1, 'b') + "\xE2\x80\xA6\""},
       // Escapes count as written: 50 control characters take 300 bytes.
-      {std::string(51, '\x01'), "string \"" + [] {
-         std::string escaped;
-         for (int i = 0; i < 50; ++i) escaped += "\\u0001";
-         return escaped;
-       }() + "\xE2\x80\xA6\""},
+      {std::string(51, '\x01'), "string \"" +
+                                    [] {
+                                      std::string escaped;
+                                      for (int i = 0; i < 50; ++i) escaped += "\\u0001";
+                                      return escaped;
+                                    }() +
+                                    "\xE2\x80\xA6\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.size());

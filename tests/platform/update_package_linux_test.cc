@@ -93,10 +93,12 @@ TEST(PackageFileTest, LaunchStartsTheFileDetachedAndReportsWhatCannotRun) {
   const Case cases[] = {
       {"script",
        "#!/bin/sh\nread -r _ _ _ _ _ session _ < /proc/$$/stat\n"
-       "[ -z \"$1\" ] && [ \"$(pwd)\" = / ] && echo \"$PPID $session\" > '" + marker.string() + "'\n",
+       "[ -z \"$1\" ] && [ \"$(pwd)\" = / ] && echo \"$PPID $session\" > '" +
+           marker.string() + "'\n",
        ""},
       {"not a program", "just text\n", "Failed to start the installer: Exec format error"},
-      {"missing interpreter", "#!/nonexistent/interpreter\n", "Failed to start the installer: No such file or directory"},
+      {"missing interpreter", "#!/nonexistent/interpreter\n",
+       "Failed to start the installer: No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

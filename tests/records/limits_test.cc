@@ -29,8 +29,14 @@ TEST(ValidateNativeRunTest, LimitsAtTheirEdges) {
       {"line break counts two", [](NativeRun& r) { r.id = std::string(125, 'a') + "\n"; },
        "Run id exceeds the allowed size limit"},
       {"object id measured as compact text",
-       [](NativeRun& r) { r.id = Json{{"k", std::string(120, 'a')}}; }, "ok"},  // {"k":"..."}: 128 bytes
-      {"object id one byte over", [](NativeRun& r) { r.id = Json{{"k", std::string(121, 'a')}}; },
+       [](NativeRun& r) {
+         r.id = Json{{"k", std::string(120, 'a')}};
+       },
+       "ok"},  // {"k":"..."}: 128 bytes
+      {"object id one byte over",
+       [](NativeRun& r) {
+         r.id = Json{{"k", std::string(121, 'a')}};
+       },
        "Run id exceeds the allowed size limit"},
       {"status 64", [](NativeRun& r) { r.status = std::string(64, 's'); }, "ok"},
       {"status 65", [](NativeRun& r) { r.status = std::string(65, 's'); }, "Run status exceeds the allowed size limit"},
@@ -38,10 +44,12 @@ TEST(ValidateNativeRunTest, LimitsAtTheirEdges) {
       {"summary 4097", [](NativeRun& r) { r.summary = std::string(4097, 's'); },
        "Run summary exceeds the allowed size limit"},
       {"title 200", [](NativeRun& r) { r.title = std::string(200, 't'); }, "ok"},
-      {"title of 100 two-byte letters", [](NativeRun& r) {
+      {"title of 100 two-byte letters",
+       [](NativeRun& r) {
          r.title = "";
          for (int i = 0; i < 100; ++i) *r.title += "\xc3\xa9";
-       }, "ok"},
+       },
+       "ok"},
       {"title 201", [](NativeRun& r) { r.title = std::string(201, 't'); }, "Run title exceeds the allowed size limit"},
       {"id is checked before the texts",
        [](NativeRun& r) {
@@ -100,14 +108,16 @@ TEST(ValidateNativeStepTest, LimitsAtTheirEdgesInOrder) {
   const Case cases[] = {
       {"empty step", [](NativeStep&) {}, "ok"},
       {"type 128", [](NativeStep& s) { s.step_type = std::string(128, 'x'); }, "ok"},
-      {"type 129", [](NativeStep& s) { s.step_type = std::string(129, 'x'); }, "Step type exceeds the allowed size limit"},
+      {"type 129", [](NativeStep& s) { s.step_type = std::string(129, 'x'); },
+       "Step type exceeds the allowed size limit"},
       {"display name 256", [](NativeStep& s) { s.display_name = std::string(256, 'x'); }, "ok"},
       {"display name 257", [](NativeStep& s) { s.display_name = std::string(257, 'x'); },
        "Step display name exceeds the allowed size limit"},
       {"summary 65536", [](NativeStep& s) { s.summary = std::string(65536, 'x'); }, "ok"},
       {"summary 65537", [](NativeStep& s) { s.summary = std::string(65537, 'x'); },
        "Step summary exceeds the allowed size limit"},
-      {"status 65", [](NativeStep& s) { s.status = std::string(65, 'x'); }, "Step status exceeds the allowed size limit"},
+      {"status 65", [](NativeStep& s) { s.status = std::string(65, 'x'); },
+       "Step status exceeds the allowed size limit"},
       {"error 1024", [](NativeStep& s) { s.error_message = std::string(1024, 'x'); }, "ok"},
       {"error 1025", [](NativeStep& s) { s.error_message = std::string(1025, 'x'); },
        "Step error message exceeds the allowed size limit"},
@@ -117,11 +127,13 @@ TEST(ValidateNativeStepTest, LimitsAtTheirEdgesInOrder) {
       {"raw output at the limit", [&](NativeStep& s) { s.raw_output = output_at_limit; }, "ok"},
       {"raw output one letter more", [](NativeStep& s) { s.raw_output = std::string(65535, 'o'); },
        "Step raw output exceeds the allowed size limit"},
-      {"raw input of 32,767 escaped line breaks", [](NativeStep& s) { s.raw_input = std::string(32767, '\n'); },
-       "ok"},
+      {"raw input of 32,767 escaped line breaks", [](NativeStep& s) { s.raw_input = std::string(32767, '\n'); }, "ok"},
       {"raw input of 32,768 escaped line breaks", [](NativeStep& s) { s.raw_input = std::string(32768, '\n'); },
        "Step raw input exceeds the allowed size limit"},
-      {"metadata", [](NativeStep& s) { s.metadata = Json{{"k", std::string(65536, 'm')}}; },
+      {"metadata",
+       [](NativeStep& s) {
+         s.metadata = Json{{"k", std::string(65536, 'm')}};
+       },
        "Step metadata exceeds the allowed size limit"},
       {"status reported before a large raw input",
        [](NativeStep& s) {

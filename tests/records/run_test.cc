@@ -13,11 +13,7 @@ std::expected<NativeRun, std::string> read_run_text(std::string_view text) {
   return read_native_run(*json);
 }
 
-std::string run_text(const NativeRun& run) {
-  std::string out;
-  write_native_run(run, out);
-  return out;
-}
+std::string run_text(const NativeRun& run) { return to_json_text(run); }
 
 constexpr const char* kNullStep =
     R"({"id":null,"step_index":null,"step_type":null,"display_name":null,"summary":null,"status":null,)"
@@ -110,9 +106,8 @@ TEST(NativeRunWriterTest, WritesEveryKeyInDeclarationOrder) {
       {R"(["r",null,null,null,[],null])", R"({"id":"r")" + empty_run_tail},
       {R"({"metrics":null,"other":{"x":[1]},"steps":[],"id":{"b":1,"a":[2.5,-3]}})",
        R"({"id":{"a":[2.5,-3],"b":1})" + empty_run_tail},
-      {R"({"id":1,"steps":[{}]})",
-       std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") + kNullStep +
-           R"(],"metrics":null})"},
+      {R"({"id":1,"steps":[{}]})", std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") +
+                                       kNullStep + R"(],"metrics":null})"},
       {R"({"id":1,"steps":[{"id":null,"raw_input":null,"metadata":null}]})",
        std::string(R"({"id":1,"status":null,"summary":null,"title":null,"steps":[)") + kNullStep +
            R"(],"metrics":null})"},
@@ -150,9 +145,10 @@ TEST(NativeRunWriterTest, WritesNonFiniteCostAsNull) {
   run.id = "r";
   run.metrics.emplace();
   run.metrics->estimated_cost = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(run_text(run),
-            R"({"id":"r","status":null,"summary":null,"title":null,"steps":[],)"
-            R"("metrics":{"total_duration_ms":null,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
+  EXPECT_EQ(
+      run_text(run),
+      R"({"id":"r","status":null,"summary":null,"title":null,"steps":[],)"
+      R"("metrics":{"total_duration_ms":null,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
 }
 
 TEST(RecordPieceReadersTest, StepListsAndMetricsOnTheirOwn) {
@@ -173,9 +169,7 @@ TEST(RecordPieceReadersTest, StepListsAndMetricsOnTheirOwn) {
   metrics = read_run_metrics(parse_json(R"({"total_duration_ms":5})").value());
   ASSERT_TRUE(metrics && *metrics);
   EXPECT_EQ((*metrics)->total_duration_ms, 5u);
-  std::string out;
-  write_run_metrics(std::nullopt, out);
-  EXPECT_EQ(out, "null");
+  EXPECT_EQ(to_json_text(std::optional<RunMetrics>()), "null");
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(PageAssetsTest, DecompressionRefusesDamagedStreams) {
   };
   EXPECT_EQ(decompress_asset(as_asset(stream)), text);
   EXPECT_FALSE(decompress_asset(as_asset(stream.substr(0, stream.size() - 1))));  // cut short
-  EXPECT_FALSE(decompress_asset(as_asset(stream + "x")));                        // trailing bytes
+  EXPECT_FALSE(decompress_asset(as_asset(stream + "x")));                         // trailing bytes
   EXPECT_EQ(decompress_asset(as_asset(compress_asset_bytes("").value())), "");
 }
 

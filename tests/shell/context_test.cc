@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "shell/updater_identity.h"
+
 namespace quorvel {
 namespace {
 
@@ -27,10 +29,10 @@ TEST(ShellContextTest, HoldsTheProgramsIdentityWindowAndUpdaterSettings) {
   EXPECT_EQ(w.title, "Quorvel");
   EXPECT_EQ(w.width, 800);
   EXPECT_EQ(w.height, 600);
-  const bool on[] = {w.resizable, w.maximizable, w.minimizable, w.closable, w.focus, w.visible, w.decorations,
-                     w.drag_drop_enabled};
-  const bool off[] = {w.center, w.fullscreen, w.maximized, w.always_on_top, w.skip_taskbar, w.incognito,
-                      w.zoom_hotkeys};
+  const bool on[] = {w.resizable, w.maximizable, w.minimizable, w.closable,
+                     w.focus,     w.visible,     w.decorations, w.drag_drop_enabled};
+  const bool off[] = {w.center,       w.fullscreen, w.maximized,   w.always_on_top,
+                      w.skip_taskbar, w.incognito,  w.zoom_hotkeys};
   for (bool setting : on) EXPECT_TRUE(setting);
   for (bool setting : off) EXPECT_FALSE(setting);
 
@@ -38,6 +40,10 @@ TEST(ShellContextTest, HoldsTheProgramsIdentityWindowAndUpdaterSettings) {
   // that refuses updates) or the 152-character key text.
   EXPECT_TRUE(context.updater.endpoints.empty());
   EXPECT_TRUE(context.updater.pubkey.empty() || context.updater.pubkey.size() == 152u);
+  // What install_update reads instead of the whole context: the same two.
+  const UpdaterIdentity identity = updater_identity();
+  EXPECT_EQ(identity.version, context.app.version);
+  EXPECT_EQ(identity.pubkey, context.updater.pubkey);
 }
 
 TEST(ShellContextTest, GrantsTheMainWindowExactlyItsHundredPluginCommands) {
@@ -56,7 +62,7 @@ TEST(ShellContextTest, GrantsTheMainWindowExactlyItsHundredPluginCommands) {
     }
   }
   const std::map<std::string, int> expected = {
-      {"app", 7},  {"dialog", 5},  {"event", 4},     {"fs", 1},   {"image", 5},    {"menu", 22}, {"opener", 2},
+      {"app", 7},  {"dialog", 5},    {"event", 4}, {"fs", 1},      {"image", 5},   {"menu", 22},   {"opener", 2},
       {"path", 8}, {"resources", 1}, {"tray", 11}, {"updater", 4}, {"webview", 4}, {"window", 26},
   };
   EXPECT_EQ(keys_per_plugin, expected);

@@ -71,16 +71,11 @@ TEST(MainWindowGrantsTest, OpenerScopeAdmitsWebMailAndTelephoneAddressesOnly) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/download", true},
-      {"http://example.com", true},
-      {"mailto:someone@example.com", true},
-      {"tel:+441234", true},
-      {"file:///etc/passwd", false},
-      {"example.com", false},
-      {"javascript:alert(1)", false},
-      {"ftp://example.com", false},
-      {"HTTPS://example.com", false},
-      {"", false},
+      {"https://example.com/download", true}, {"http://example.com", true},
+      {"mailto:someone@example.com", true},   {"tel:+441234", true},
+      {"file:///etc/passwd", false},          {"example.com", false},
+      {"javascript:alert(1)", false},         {"ftp://example.com", false},
+      {"HTTPS://example.com", false},         {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);

@@ -74,8 +74,7 @@ TEST_F(EmbeddedPageTest, IndexPullsInOneScriptAndOneStyleSheetOfTheTable) {
   EXPECT_EQ(assets.global_script_hashes[0], script_hash_source(file(script_key)));
   EXPECT_TRUE(page_script_hashes(assets, "/index.html").empty());
   const std::string policy = content_security_policy(build_shell_context(assets), "/index.html");
-  EXPECT_NE(policy.find("script-src 'self' " + std::string(assets.global_script_hashes[0]) + ";"),
-            std::string::npos);
+  EXPECT_NE(policy.find("script-src 'self' " + std::string(assets.global_script_hashes[0]) + ";"), std::string::npos);
 }
 
 TEST_F(EmbeddedPageTest, EveryFileDecompressesUnderAnAbsoluteKey) {
@@ -104,8 +103,8 @@ TEST(PackPageFolderTest, PacksEveryFileAndGeneratesItsTable) {
   ASSERT_TRUE(page) << page.error();
   std::vector<std::string> keys;
   for (const auto& f : page->files) keys.push_back(f.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"/assets/index-a.js", "/assets/index-b.js", "/index.html",
-                                            "/logo \"q\".png"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"/assets/index-a.js", "/assets/index-b.js", "/index.html", "/logo \"q\".png"}));
   EXPECT_EQ(page->global_script_hashes,
             (std::vector<std::string>{script_hash_source("a()"), script_hash_source("b()")}));
   ASSERT_EQ(page->page_script_hashes.size(), 1u);

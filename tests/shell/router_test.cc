@@ -47,8 +47,7 @@ class RouterTest : public ::testing::Test {
     });
   }
 
-  Outcome send(std::string command, std::string key = kKey, CallOrigin origin = kMainPage,
-               CallHeaders headers = {}) {
+  Outcome send(std::string command, std::string key = kKey, CallOrigin origin = kMainPage, CallHeaders headers = {}) {
     auto outcome = std::make_shared<Outcome>();
     IncomingCall call{std::move(command), std::move(key), Json::object(), std::move(headers)};
     router_.route(std::move(call), origin, kGrants, Responder([outcome](Reply r) {
@@ -73,8 +72,7 @@ TEST_F(RouterTest, AnswersEveryCallOnceWithTheRightReply) {
   const Case cases[] = {
       {"known", kKey, kMainPage, "42"},
       {"plugin:echo|twice", kKey, kMainPage, "\"none\""},
-      {"known", "abcdeABCDE012345678X", kMainPage,
-       std::unexpected("Command known refused: invalid invoke key")},
+      {"known", "abcdeABCDE012345678X", kMainPage, std::unexpected("Command known refused: invalid invoke key")},
       {"known", "", kMainPage, std::unexpected("Command known refused: invalid invoke key")},
       {"known", kKey, CallOrigin{false, "main"},
        std::unexpected("Command known refused: not sent by the program's own page")},
@@ -121,7 +119,8 @@ TEST(DecodeIpcMessageTest, ReadsNameKeyHeadersAndBody) {
   EXPECT_EQ(call->headers, (CallHeaders{{"path", "%2Ftmp"}}));
   EXPECT_EQ(std::get<RawPayload>(call->payload).bytes, "text");
 
-  auto json = decode_ipc_message(R"({"cmd":"get_run_detail","key":"k"})", IpcBody{IpcBody::Kind::kJson, R"({"runId":7})"});
+  auto json =
+      decode_ipc_message(R"({"cmd":"get_run_detail","key":"k"})", IpcBody{IpcBody::Kind::kJson, R"({"runId":7})"});
   ASSERT_TRUE(json) << json.error();
   EXPECT_TRUE(json->headers.empty());
   EXPECT_EQ(std::get<Json>(json->payload).at("runId").get<std::uint64_t>(), 7u);

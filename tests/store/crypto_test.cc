@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/hex.h"
 #include "support/scoped_env.h"
+#include "support/special_files.h"
 
 namespace quorvel {
 namespace {
@@ -21,6 +24,7 @@ std::string error_of(const std::expected<T, std::string>& r) {
 }
 
 using testing::file_mode;
+using testing::hex;
 using testing::read_whole_file;
 using testing::write_whole_file;
 
@@ -64,8 +68,15 @@ class FieldEncryptionTest : public ::testing::Test {
 };
 
 TEST_F(FieldEncryptionTest, RoundTripsAnyTextWithAFreshNonce) {
-  const std::string texts[] = {"", "a", "ab", "abc", "hello, world", "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x9A\x80",
-                               "a:b:c:d:e", "enc:v1:not:really:encrypted", std::string("nul\0inside", 11),
+  const std::string texts[] = {"",
+                               "a",
+                               "ab",
+                               "abc",
+                               "hello, world",
+                               "h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x9A\x80",
+                               "a:b:c:d:e",
+                               "enc:v1:not:really:encrypted",
+                               std::string("nul\0inside", 11),
                                std::string(65536, 'x')};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
@@ -216,8 +227,8 @@ TEST_F(FieldEncryptionTest, ClearsAwayTheKeyOfAnInterruptedCreation) {
 TEST_F(FieldEncryptionTest, NewDataFoldersAreOwnerOnly) {
   testing::ScopedEnv xdg("XDG_DATA_HOME", (home_.path() / "new" / "share").string());
   ASSERT_TRUE(load_or_create_storage_key());
-  for (const fs::path& p : {home_.path() / "new", home_.path() / "new" / "share",
-                            home_.path() / "new" / "share" / "quorvel-desktop"}) {
+  for (const fs::path& p :
+       {home_.path() / "new", home_.path() / "new" / "share", home_.path() / "new" / "share" / "quorvel-desktop"}) {
     EXPECT_EQ(file_mode(p), 0700u) << p;
   }
 }
@@ -285,7 +296,24 @@ TEST_F(FieldEncryptionTest, ReportsAnUnusableDataFolder) {
     EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to create key directory: Not a directory");
   }
   fs::create_directories(key_path());
-  EXPECT_EQ(error_of(load_or_create_storage_key()), "Failed to read encryption key: Is a directory");
+  EXPECT_EQ(error_of(load_or_create_storage_key()),
+            "Failed to read encryption key: " + key_path().string() + ": Is a directory");
+}
+
+TEST_F(FieldEncryptionTest, RefusesAKeyFileThatIsNotARegularFileOrNeverEnds) {
+  using testing::SpecialFile;
+  for (SpecialFile kind : {SpecialFile::kFifo, SpecialFile::kDevZero}) {
+    SCOPED_TRACE(testing::special_file_name(kind));
+    testing::make_special_file(key_path(), kind);
+    const std::string want = "Failed to read encryption key: " + key_path().string() + ": not a regular file";
+    EXPECT_EQ(error_of(testing::without_waiting_on(key_path(), [] { return load_or_create_storage_key(); })), want);
+    EXPECT_EQ(error_of(testing::without_waiting_on(key_path(), [] { return encrypt_text("x"); })), want);
+    fs::remove(key_path());
+  }
+  // A key is 44 characters; a file of megabytes is no key.
+  write_whole_file(key_path(), std::string(1 << 20, ' '));
+  EXPECT_EQ(error_of(load_or_create_storage_key()),
+            "Failed to read encryption key: " + key_path().string() + ": larger than 4096 bytes");
 }
 
 TEST_F(FieldEncryptionTest, ReportsAKeyFolderItCannotWriteTo) {
@@ -341,6 +369,57 @@ TEST_F(FieldEncryptionTest, AFailedLoadIsNotCached) {
   auto stored = encrypt_text(keys, "x");
   ASSERT_TRUE(stored) << stored.error();
   EXPECT_EQ(decrypt_text(*stored).value_or(""), "x");
+}
+
+TEST(ApplyKeystreamTest, XorsCounterModeSha256BlocksAndUndoesItself) {
+  const std::string key(32, 'K');
+  const std::string nonce = "0123456789ab";
+  EXPECT_TRUE(apply_keystream(as_bytes(key), as_bytes(nonce), {}).empty());
+
+  // Over zero bytes the output is the keystream itself: SHA-256 of key,
+  // nonce and the block number as eight big-endian bytes.
+  const Bytes zeros(70, 0);
+  const Bytes stream = apply_keystream(as_bytes(key), as_bytes(nonce), zeros);
+  ASSERT_EQ(stream.size(), zeros.size());
+  std::string expected;
+  for (char k = 0; k < 3; ++k) {
+    const Digest block = sha256(key + nonce + std::string(7, '\0') + std::string(1, k));
+    expected.append(block.begin(), block.end());
+  }
+  EXPECT_EQ(hex(stream), hex(as_bytes(expected.substr(0, 70))));
+
+  Bytes data;
+  for (int i = 0; i < 1000; ++i) data.push_back(static_cast<std::uint8_t>(i * 31));
+  const Bytes once = apply_keystream(as_bytes(key), as_bytes(nonce), data);
+  EXPECT_NE(once, data);
+  EXPECT_EQ(apply_keystream(as_bytes(key), as_bytes(nonce), once), data);
+}
+
+// The keystream against its definition, block by block through the plain
+// digest, on random keys, nonces and data of every length around the block
+// and digest boundaries (a key and nonce over 55 bytes take two digest blocks).
+TEST(ApplyKeystreamTest, MatchesTheDigestOfKeyNonceAndCounterOnRandomInputs) {
+  std::mt19937_64 draw(29);
+  auto random_text = [&](std::size_t size) {
+    std::string out(size, '\0');
+    for (char& c : out) c = static_cast<char>(draw());
+    return out;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const std::string key = random_text(round % 3 == 0 ? 32 : draw() % 80);
+    const std::string nonce = random_text(round % 3 == 0 ? 12 : draw() % 40);
+    const std::string data = random_text(round < 200 ? static_cast<std::size_t>(round) : draw() % 5000);
+    std::string expected = data;
+    for (std::size_t offset = 0, k = 0; offset < data.size(); offset += 32, ++k) {
+      std::string counter(8, '\0');
+      for (std::size_t b = 0; b < 8; ++b) counter[b] = static_cast<char>(k >> (56 - 8 * b));
+      const Digest block = sha256(key + nonce + counter);
+      for (std::size_t i = 0; i < 32 && offset + i < data.size(); ++i)
+        expected[offset + i] ^= static_cast<char>(block[i]);
+    }
+    const Bytes got = apply_keystream(as_bytes(key), as_bytes(nonce), as_bytes(data));
+    ASSERT_EQ(hex(got), hex(as_bytes(expected))) << "round " << round;
+  }
 }
 
 }  // namespace

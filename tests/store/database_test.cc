@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/quoted_text.h"
+#include "base/utf8.h"
 #include "support/data_home.h"
 
 namespace quorvel {
@@ -48,12 +50,27 @@ TEST_F(DatabaseTest, FirstOpenCreatesPrivateFolderFileTablesAndIndexes) {
                 "table:runs:runs",
                 "table:steps:steps",
             }));
-  EXPECT_EQ(run_columns(),
-            (std::vector<std::string>{"id", "title", "status", "summary", "started_at", "ended_at", "wall_time_ms",
-                                      "total_tokens", "total_tokens_in", "total_tokens_out", "total_cost",
-                                      "source_schema", "adapter_name", "support_level", "import_warnings",
-                                      "raw_payload_text", "payload_sha256", "provenance_status",
-                                      "provenance_signer", "created_at", "updated_at"}));
+  EXPECT_EQ(run_columns(), (std::vector<std::string>{"id",
+                                                     "title",
+                                                     "status",
+                                                     "summary",
+                                                     "started_at",
+                                                     "ended_at",
+                                                     "wall_time_ms",
+                                                     "total_tokens",
+                                                     "total_tokens_in",
+                                                     "total_tokens_out",
+                                                     "total_cost",
+                                                     "source_schema",
+                                                     "adapter_name",
+                                                     "support_level",
+                                                     "import_warnings",
+                                                     "raw_payload_text",
+                                                     "payload_sha256",
+                                                     "provenance_status",
+                                                     "provenance_signer",
+                                                     "created_at",
+                                                     "updated_at"}));
   // Every connection enforces the steps' foreign key.
   EXPECT_EQ(sql_rows("PRAGMA foreign_keys"), std::vector<std::string>{"1"});
 }
@@ -77,15 +94,14 @@ TEST_F(DatabaseTest, OldRunsTableGainsMissingColumnsInOrderOnce) {
       "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, updated_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
       "INSERT INTO runs (title, import_warnings) VALUES ('old', '[]');");
 
-  const std::vector<std::string> expected{
-      "id", "title", "status", "summary", "ended_at", "wall_time_ms", "total_tokens", "total_tokens_in",
-      "total_tokens_out", "source_schema", "adapter_name", "support_level", "import_warnings", "raw_payload_text",
-      "provenance_status", "provenance_signer", "created_at", "updated_at",
-      // added at the end, in migration order
-      "payload_sha256", "started_at", "total_cost"};
+  const std::vector<std::string> expected{"id", "title", "status", "summary", "ended_at", "wall_time_ms",
+                                          "total_tokens", "total_tokens_in", "total_tokens_out", "source_schema",
+                                          "adapter_name", "support_level", "import_warnings", "raw_payload_text",
+                                          "provenance_status", "provenance_signer", "created_at", "updated_at",
+                                          // added at the end, in migration order
+                                          "payload_sha256", "started_at", "total_cost"};
   EXPECT_EQ(run_columns(), expected);
-  EXPECT_EQ(testing::sql_value("SELECT title, payload_sha256, started_at, total_cost FROM runs"),
-            "old|NULL|NULL|NULL");
+  EXPECT_EQ(testing::sql_value("SELECT title, payload_sha256, started_at, total_cost FROM runs"), "old|NULL|NULL|NULL");
   EXPECT_EQ(run_columns(), expected);  // a second open adds nothing
 }
 
@@ -143,7 +159,8 @@ TEST(EnsureColumnTest, AStepThatFailsIsARowThatCouldNotBeCollected) {
   Db db(raw);
   ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE runs (id INTEGER)", nullptr, nullptr, nullptr), SQLITE_OK);
   // Interrupts every statement at its first instruction.
-  sqlite3_progress_handler(raw, 1, [](void*) { return 1; }, nullptr);
+  sqlite3_progress_handler(
+      raw, 1, [](void*) { return 1; }, nullptr);
   auto added = ensure_column(raw, "runs", "title", "TEXT");
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error(), "Failed to collect schema info for runs: interrupted");
@@ -156,11 +173,9 @@ TEST_F(DatabaseTest, ReportsWhatKeptTheDatabaseFromOpening) {
     std::string (*expected_prefix)(const DatabaseTest& t);
   };
   const Case cases[] = {
-      {"data folder is a file",
-       [](const DatabaseTest& t) { testing::write_whole_file(t.store_folder(), "x"); },
+      {"data folder is a file", [](const DatabaseTest& t) { testing::write_whole_file(t.store_folder(), "x"); },
        [](const DatabaseTest&) { return std::string("Failed to create database directory: Not a directory"); }},
-      {"folder in place of the file",
-       [](const DatabaseTest& t) { fs::create_directories(t.database_file()); },
+      {"folder in place of the file", [](const DatabaseTest& t) { fs::create_directories(t.database_file()); },
        [](const DatabaseTest& t) { return "Failed to open SQLite database " + t.database_file().string() + ": "; }},
       {"file that is no database",
        [](const DatabaseTest& t) { testing::write_whole_file(t.database_file(), std::string(4096, 'x')); },
@@ -181,6 +196,33 @@ TEST_F(DatabaseTest, ReportsWhatKeptTheDatabaseFromOpening) {
   auto unresolved = open_database();
   ASSERT_FALSE(unresolved);
   EXPECT_EQ(unresolved.error(), "Could not resolve local data directory");
+}
+
+TEST(DatabaseMessageTest, QuotesTheDataFolderAsOneShortLineOfUtf8) {
+  testing::TempDir tmp;
+  // A folder name that is not UTF-8, with a folder where the database goes.
+  const fs::path not_utf8 = tmp.path() / "data\xFF\xFE\nhome";
+  fs::create_directories(not_utf8 / "quorvel-desktop" / "quorvel.db");
+  // A data folder 4,000 bytes long, more than the database library takes.
+  fs::path long_path = tmp.path();
+  while (long_path.string().size() < 3800) long_path /= std::string(200, 'd');
+  long_path /= std::string(4000 - long_path.string().size() - 1, 'e');
+  ASSERT_EQ(long_path.string().size(), 4000u);
+  fs::create_directories(long_path);
+
+  for (const fs::path& home : {not_utf8, long_path}) {
+    SCOPED_TRACE(home.string().substr(0, 80));
+    testing::ScopedEnv xdg("XDG_DATA_HOME", home.string());
+    auto db = open_database();
+    ASSERT_FALSE(db);
+    const std::string& message = db.error();
+    const std::string prefix =
+        "Failed to open SQLite database " + quoted_text((home / "quorvel-desktop" / "quorvel.db").string()) + ": ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+    EXPECT_EQ(describe_invalid_utf8(message), std::nullopt) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_LT(message.size(), 500u) << message;
+  }
 }
 
 }  // namespace

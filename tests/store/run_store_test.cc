@@ -23,11 +23,7 @@ NativeStep step(std::optional<std::int64_t> index, std::string_view name) {
   return s;
 }
 
-std::string detail_text(const RunDetail& detail) {
-  std::string out;
-  write_run_detail(detail, out);
-  return out;
-}
+std::string detail_text(const RunDetail& detail) { return to_json_text(detail); }
 
 class RunStoreTest : public DataHomeTest {};
 
@@ -92,9 +88,8 @@ TEST_F(RunStoreTest, SaveThenLoadReturnsEveryColumnAsStored) {
       R"("import_warnings":["first","zweite )"
       "\xC3\xA4"
       R"("],"raw_payload_text":"{\"id\":1}","payload_sha256":")" +
-      std::string(64, 'a') +
-      R"(","provenance_status":"unsigned","provenance_signer":"signer","created_at":")" + created +
-      R"(","updated_at":")" + created +
+      std::string(64, 'a') + R"(","provenance_status":"unsigned","provenance_signer":"signer","created_at":")" +
+      created + R"(","updated_at":")" + created +
       R"("},"steps":[{"id":2,"run_id":1,"step_index":1,"step_type":null,"display_name":null,"summary":null,)"
       R"("status":null,"duration_ms":null,"error_message":null,"raw_input":null,"raw_output":null,"metadata":null},)"
       R"({"id":1,"run_id":1,"step_index":7,"step_type":"tool","display_name":"Search","summary":"looked up",)"
@@ -139,8 +134,9 @@ TEST_F(RunStoreTest, FailedSaveLeavesNoRowBehind) {
   const Case cases[] = {
       {"step insert refused by the database",
        [](const RunStoreTest&) {
-         sql_exec("CREATE TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.display_name = 'bad' "
-                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+         sql_exec(
+             "CREATE TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.display_name = 'bad' "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
        },
        "Failed to insert step: refused"},
       {"key file unreadable when the first step value is encrypted",
@@ -185,8 +181,7 @@ TEST_F(RunStoreTest, DeleteTakesTheStepsAlongOnceAndIdsAreNeverReused) {
   auto second = delete_stored_run(2);
   ASSERT_TRUE(second) << second.error();
   EXPECT_FALSE(*second);
-  EXPECT_EQ(sql_rows("SELECT run_id, display_name FROM steps ORDER BY id"),
-            (std::vector<std::string>{"1|a", "1|b"}));
+  EXPECT_EQ(sql_rows("SELECT run_id, display_name FROM steps ORDER BY id"), (std::vector<std::string>{"1|a", "1|b"}));
   auto next = insert_run_with_steps(RunValues{}, {});
   ASSERT_TRUE(next) << next.error();
   EXPECT_EQ(next->run.id, 3);
@@ -194,16 +189,15 @@ TEST_F(RunStoreTest, DeleteTakesTheStepsAlongOnceAndIdsAreNeverReused) {
 
 TEST_F(RunStoreTest, ListIsNewestFirstThenHigherId) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(insert_run_with_steps(RunValues{}, {}));
-  sql_exec("UPDATE runs SET updated_at = CASE id WHEN 2 THEN '2024-01-01 00:00:00' "
-           "ELSE '2024-01-02 00:00:00' END");
+  sql_exec(
+      "UPDATE runs SET updated_at = CASE id WHEN 2 THEN '2024-01-01 00:00:00' "
+      "ELSE '2024-01-02 00:00:00' END");
   auto list = load_run_list();
   ASSERT_TRUE(list) << list.error();
   std::vector<std::int64_t> ids;
   for (const StoredRun& run : *list) ids.push_back(run.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 1, 2}));
-  std::string text;
-  write_run_list({}, text);
-  EXPECT_EQ(text, "[]");
+  EXPECT_EQ(to_json_text(std::vector<StoredRun>()), "[]");
 }
 
 TEST_F(RunStoreTest, UnreadableStoredValueFailsTheWholeQuery) {
@@ -301,8 +295,9 @@ TEST_F(RunStoreTest, LongRunsReportTheFirstFaultInStepOrder) {
     s.raw_input = Json(std::string(100, 'x'));
     steps.push_back(std::move(s));
   }
-  sql_exec("CREATE TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.display_name = 'refused' "
-           "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  sql_exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.display_name = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   auto refused = insert_run_with_steps_text(RunValues{}, std::vector<NativeStep>(steps));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Failed to insert step: refused");

@@ -151,9 +151,10 @@ class HttpsServer {
   }
 
   void write_reply(SSL* ssl, const HttpsRoute& reply) {
-    const std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason +
-                             "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::string head =
+        "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason +
+        "\r\nContent-Type: application/octet-stream\r\nContent-Length: " + std::to_string(reply.body.size()) +
+        "\r\nConnection: close\r\n\r\n";
     if (SSL_write(ssl, head.data(), static_cast<int>(head.size())) <= 0) return;
     {
       std::unique_lock lock(mu_);

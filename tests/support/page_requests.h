@@ -18,7 +18,9 @@ namespace quorvel::testing {
 inline std::string save_arguments_for(const Json& import_reply) {
   const Json& run = import_reply.at("run");
   const Json& metrics = run.contains("metrics") ? run.at("metrics") : Json(nullptr);
-  auto metric = [&](const char* key) { return metrics.is_object() ? metrics.value(key, Json(nullptr)) : Json(nullptr); };
+  auto metric = [&](const char* key) {
+    return metrics.is_object() ? metrics.value(key, Json(nullptr)) : Json(nullptr);
+  };
   auto or_default = [&](const char* key, const char* fallback) {
     const Json value = run.value(key, Json(nullptr));
     return value.is_null() ? Json(fallback) : value;

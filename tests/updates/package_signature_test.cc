@@ -88,7 +88,8 @@ TEST_F(PackageSignatureTest, RefusesStatementsItCouldNotReadBack) {
 }
 
 TEST_F(PackageSignatureTest, RefusesMalformedSignatureTexts) {
-  const std::string good = decoded(write_package_signature(sign_statement(key_, {"0.3.0", "linux", 5, kDigest}).value()));
+  const std::string good =
+      decoded(write_package_signature(sign_statement(key_, {"0.3.0", "linux", 5, kDigest}).value()));
   auto replace = [&](std::string_view from, std::string_view to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);

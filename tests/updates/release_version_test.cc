@@ -7,10 +7,13 @@ namespace {
 
 TEST(ReleaseVersionTest, OrdersByPrecedence) {
   // Each version is lower than the next one.
-  const char* ascending[] = {"0.2.0",       "0.2.1-alpha",      "0.2.1-alpha.1", "0.2.1-alpha.beta",
-                             "0.2.1-beta",  "0.2.1-beta.2",     "0.2.1-beta.11", "0.2.1-rc.1",
-                             "0.2.1",       "0.2.2",            "0.10.0",        "1.0.0",
-                             "2.0.0",       "18446744073709551615.0.0"};
+  const char* ascending[] = {"0.2.0",         "0.2.1-alpha",
+                             "0.2.1-alpha.1", "0.2.1-alpha.beta",
+                             "0.2.1-beta",    "0.2.1-beta.2",
+                             "0.2.1-beta.11", "0.2.1-rc.1",
+                             "0.2.1",         "0.2.2",
+                             "0.10.0",        "1.0.0",
+                             "2.0.0",         "18446744073709551615.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     SCOPED_TRACE(std::string(ascending[i]) + " < " + ascending[i + 1]);
     auto lower = parse_release_version(ascending[i]);
@@ -30,8 +33,8 @@ TEST(ReleaseVersionTest, BuildDataDoesNotCount) {
 }
 
 TEST(ReleaseVersionTest, RefusesMalformedVersions) {
-  const char* bad[] = {"",        "0.2",     "0.2.1.4", "v0.2.1",  "0.02.1",     "0.2.1-",  "0.2.1-beta..1",
-                       "0.2.1+",  "0.2.x",   " 0.2.1",  "0.2.1-01", "0.2.1-be_ta", "-1.0.0", "18446744073709551616.0.0"};
+  const char* bad[] = {"",       "0.2",   "0.2.1.4", "v0.2.1",   "0.02.1",      "0.2.1-", "0.2.1-beta..1",
+                       "0.2.1+", "0.2.x", " 0.2.1",  "0.2.1-01", "0.2.1-be_ta", "-1.0.0", "18446744073709551616.0.0"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     auto version = parse_release_version(text);

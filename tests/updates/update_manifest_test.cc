@@ -6,10 +6,11 @@ namespace quorvel {
 namespace {
 
 TEST(UpdateManifestTest, WritesAndReadsTheManifest) {
-  const UpdateManifest manifest{"0.3.0",
-                                "Notes with \"quotes\"",
-                                std::nullopt,
-                                {{"windows", {"https://d.test/q.msi", "c2ln"}}, {"linux", {"https://d.test/q.run", "c2lnMg=="}}}};
+  const UpdateManifest manifest{
+      "0.3.0",
+      "Notes with \"quotes\"",
+      std::nullopt,
+      {{"windows", {"https://d.test/q.msi", "c2ln"}}, {"linux", {"https://d.test/q.run", "c2lnMg=="}}}};
   const std::string text = write_update_manifest(manifest);
   EXPECT_EQ(text, R"({
   "notes": "Notes with \"quotes\"",

@@ -18,7 +18,11 @@ function blend(c, x, y, [r, g, b, a], coverage) {
   const i = (y * c.width + x) * 4;
   const da = c.px[i + 3];
   const oa = alpha + da * (1 - alpha);
-  for (const [k, v] of [[0, r], [1, g], [2, b]]) {
+  for (const [k, v] of [
+    [0, r],
+    [1, g],
+    [2, b],
+  ]) {
     c.px[i + k] = oa === 0 ? 0 : (v * alpha + c.px[i + k] * da * (1 - alpha)) / oa;
   }
   c.px[i + 3] = oa;
@@ -44,15 +48,22 @@ const circle = (cx, cy, r) => (x, y) => Math.hypot(x - cx, y - cy) - r;
 const ring = (cx, cy, r, w) => (x, y) => Math.abs(Math.hypot(x - cx, y - cy) - r) - w / 2;
 function segment(ax, ay, bx, by, w) {
   return (x, y) => {
-    const px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+    const px = x - ax,
+      py = y - ay,
+      dx = bx - ax,
+      dy = by - ay;
     const t = Math.max(0, Math.min(1, (px * dx + py * dy) / (dx * dx + dy * dy)));
     return Math.hypot(px - dx * t, py - dy * t) - w / 2;
   };
 }
 function roundRect(x0, y0, x1, y1, r) {
-  const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hx = (x1 - x0) / 2 - r, hy = (y1 - y0) / 2 - r;
+  const cx = (x0 + x1) / 2,
+    cy = (y0 + y1) / 2,
+    hx = (x1 - x0) / 2 - r,
+    hy = (y1 - y0) / 2 - r;
   return (x, y) => {
-    const qx = Math.abs(x - cx) - hx, qy = Math.abs(y - cy) - hy;
+    const qx = Math.abs(x - cx) - hx,
+      qy = Math.abs(y - cy) - hy;
     return Math.hypot(Math.max(qx, 0), Math.max(qy, 0)) + Math.min(Math.max(qx, qy), 0) - r;
   };
 }
@@ -93,7 +104,8 @@ function rgba8(c) {
 function png(c) {
   const pixels = rgba8(c);
   const rows = Buffer.alloc((c.width * 4 + 1) * c.height);
-  for (let y = 0; y < c.height; y++) pixels.copy(rows, y * (c.width * 4 + 1) + 1, y * c.width * 4, (y + 1) * c.width * 4);
+  for (let y = 0; y < c.height; y++)
+    pixels.copy(rows, y * (c.width * 4 + 1) + 1, y * c.width * 4, (y + 1) * c.width * 4);
   const head = Buffer.alloc(13);
   head.writeUInt32BE(c.width, 0);
   head.writeUInt32BE(c.height, 4);
@@ -121,18 +133,32 @@ function drawMark(c, ox, oy, size, { tile = true } = {}) {
   const s = size / 64;
   if (tile) {
     fill(c, roundRect(ox, oy, ox + size, oy + size, 14 * s), (x, y) => mix(navyTop, navyBottom, (y - oy) / size), [
-      ox, oy, ox + size, oy + size,
+      ox,
+      oy,
+      ox + size,
+      oy + size,
     ]);
-    fill(c, (x, y) => Math.abs(roundRect(ox, oy, ox + size, oy + size, 14 * s)(x, y) + 0.75 * s) - 0.75 * s,
-      hex("#3a4a60", 0.9), [ox, oy, ox + size, oy + size]);
+    fill(
+      c,
+      (x, y) => Math.abs(roundRect(ox, oy, ox + size, oy + size, 14 * s)(x, y) + 0.75 * s) - 0.75 * s,
+      hex("#3a4a60", 0.9),
+      [ox, oy, ox + size, oy + size],
+    );
   }
-  const cx = ox + 29 * s, cy = oy + 29 * s;
+  const cx = ox + 29 * s,
+    cy = oy + 29 * s;
   const ringWidth = Math.max(3.2, 6.5 * s);
   fill(c, ring(cx, cy, 16 * s, ringWidth), (x, y) => mix(skyLight, sky, (y - cy + 16 * s) / (32 * s)), [
-    cx - 20 * s, cy - 20 * s, cx + 20 * s, cy + 20 * s,
+    cx - 20 * s,
+    cy - 20 * s,
+    cx + 20 * s,
+    cy + 20 * s,
   ]);
   fill(c, segment(cx + 11 * s, cy + 11 * s, ox + 50 * s, oy + 50 * s, ringWidth), sky, [
-    cx, cy, ox + 56 * s, oy + 56 * s,
+    cx,
+    cy,
+    ox + 56 * s,
+    oy + 56 * s,
   ]);
   // Three steps of a run inside the lens: fine, fine, failed.
   const dot = Math.max(1.6, 3.2 * s);
@@ -152,19 +178,24 @@ function drawSplash(width, height) {
   const top = hex("#111a26");
   const bottom = hex("#07090d");
   const glow = hex("#4cb3e8");
-  const cx = width / 2, cy = height * 0.42;
-  fill(c, () => -1, (x, y) => {
-    const base = mix(top, bottom, y / height);
-    const d = Math.hypot((x - cx) / width, (y - cy) / height);
-    return mix(base, glow, Math.max(0, 0.16 - d * 0.32));
-  });
+  const cx = width / 2,
+    cy = height * 0.42;
+  fill(
+    c,
+    () => -1,
+    (x, y) => {
+      const base = mix(top, bottom, y / height);
+      const d = Math.hypot((x - cx) / width, (y - cy) / height);
+      return mix(base, glow, Math.max(0, 0.16 - d * 0.32));
+    },
+  );
   // A faint dot grid.
   for (let y = 20; y < height; y += 40) {
     for (let x = 20; x < width; x += 40) fill(c, circle(x, y, 1.1), hex("#6c7a8e", 0.22), [x - 2, y - 2, x + 2, y + 2]);
   }
   // Lanes of trace spans across the picture, quieter away from the centre.
   let seed = 7;
-  const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647);
+  const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   const tones = [sky, sky, emerald, emerald, hex("#a78bfa"), hex("#22d3ee"), amber];
   const laneCount = Math.floor(height / 46);
   for (let lane = 0; lane < laneCount; lane++) {
@@ -172,7 +203,10 @@ function drawSplash(width, height) {
     let x = -40 + random() * 120;
     while (x < width) {
       const w = 60 + random() * 220;
-      const tone = lane === Math.floor(laneCount * 0.62) && x > width * 0.55 && x < width * 0.7 ? red : tones[Math.floor(random() * tones.length)];
+      const tone =
+        lane === Math.floor(laneCount * 0.62) && x > width * 0.55 && x < width * 0.7
+          ? red
+          : tones[Math.floor(random() * tones.length)];
       const fade = Math.max(0.08, 0.34 - Math.hypot((x + w / 2 - cx) / width, (y - cy) / height) * 0.45);
       fill(c, roundRect(x, y - 6, x + w, y + 6, 6), [tone[0], tone[1], tone[2], fade], [x, y - 7, x + w, y + 7]);
       x += w + 24 + random() * 90;
@@ -180,7 +214,12 @@ function drawSplash(width, height) {
   }
   // The mark, large, over a soft plate.
   const size = Math.round(Math.min(width, height) * 0.26);
-  fill(c, circle(cx, cy, size * 0.95), (x, y) => [0.03, 0.05, 0.08, Math.max(0, 0.75 - Math.hypot(x - cx, y - cy) / (size * 1.3))]);
+  fill(c, circle(cx, cy, size * 0.95), (x, y) => [
+    0.03,
+    0.05,
+    0.08,
+    Math.max(0, 0.75 - Math.hypot(x - cx, y - cy) / (size * 1.3)),
+  ]);
   drawMark(c, cx - size / 2, cy - size / 2, size);
   return c;
 }

@@ -13,9 +13,7 @@ Reply save_reply(const CommandPayload& payload) {
   if (!record) return std::unexpected(record.error());
   auto stored = insert_diagnosis_feedback(*record);
   if (!stored) return std::unexpected(stored.error());
-  std::string out;
-  write_stored_feedback(*stored, out);
-  return out;
+  return to_json_text(*stored);
 }
 
 Reply list_reply(const CommandPayload& payload) {
@@ -23,13 +21,7 @@ Reply list_reply(const CommandPayload& payload) {
   if (!limit) return std::unexpected(limit.error());
   auto rows = load_diagnosis_feedback_list(*limit);
   if (!rows) return std::unexpected(rows.error());
-  std::string out = "[";
-  for (std::size_t i = 0; i < rows->size(); ++i) {
-    if (i > 0) out.push_back(',');
-    write_stored_feedback((*rows)[i], out);
-  }
-  out.push_back(']');
-  return out;
+  return to_json_text(*rows);
 }
 
 }  // namespace

@@ -3,13 +3,13 @@
 // operation and answers its call once.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 
 // `payload`: a DiagnosisFeedbackInput. Answers the stored row as read back
-// (write_stored_feedback), or the argument error, the validator's message or
-// the store's message.
+// (StoredDiagnosisFeedback's JSON object), or the argument error, the
+// validator's message or the store's message.
 void save_diagnosis_feedback(CommandCall call);
 
 // `limit`: optional unsigned 32-bit integer (absent, null or 0: every row).

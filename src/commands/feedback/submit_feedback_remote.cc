@@ -21,21 +21,18 @@ std::expected<Response, std::string> read_submit_feedback_response(JsonCursor& r
   return read_record_text<Response>(reply, "SubmitFeedbackRemoteResponse", kResponseFields);
 }
 
-std::string write_submit_feedback_response(const Response& response) {
-  std::string out;
-  JsonWriter w(out);
+void write_json(JsonWriter& w, const Response& response) {
   w.begin_object();
   w.member("ok", response.ok);
   w.member("message", response.message);
   w.end_object();
-  return out;
 }
 
 std::string submit_feedback_body(const DiagnosisFeedbackInput& record) {
   // The payload text holds every field with the writer's value texts; read
   // back as a value, its objects take their keys in byte order, and writing
   // that value again keeps every value's text as it was.
-  auto value = parse_json(feedback_payload_text(record));
+  auto value = parse_json(to_json_text(record));
   Json body = Json::object();
   body["feedback"] = value ? std::move(*value) : Json();
   return to_json_text(body);
@@ -56,8 +53,7 @@ std::expected<Response, std::string> send_feedback(const DiagnosisFeedbackInput&
 
 void submit_diagnosis_feedback_remote(CommandCall call) {
   constexpr BackendCommand<DiagnosisFeedbackInput, Response> kCommand{
-      "submit_diagnosis_feedback_remote", read_feedback_argument, validate_feedback, send_feedback,
-      write_submit_feedback_response};
+      "submit_diagnosis_feedback_remote", read_feedback_argument, validate_feedback, send_feedback};
   call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 

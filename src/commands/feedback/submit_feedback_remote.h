@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/json_cursor.h"
-#include "commands/command.h"
+#include "call/command.h"
 #include "feedback/feedback_record.h"
 
 namespace quorvel {
@@ -25,11 +25,10 @@ struct SubmitFeedbackRemoteResponse {
 
 // The reply record from the backend's reply text: an object (unknown keys
 // skipped) or an array of the two values.
-[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(
-    JsonCursor& reply);
+[[nodiscard]] std::expected<SubmitFeedbackRemoteResponse, std::string> read_submit_feedback_response(JsonCursor& reply);
 
-// Compact {"ok":..,"message":..}, message null when none.
-[[nodiscard]] std::string write_submit_feedback_response(const SubmitFeedbackRemoteResponse& response);
+// {"ok":..,"message":..}, message null when none.
+void write_json(JsonWriter& w, const SubmitFeedbackRemoteResponse& response);
 
 // The request body: {"feedback": record}, every field present (null for
 // absent values) and the keys of every object in ascending byte order.

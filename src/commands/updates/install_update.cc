@@ -4,7 +4,7 @@
 #include "backend/release_request.h"
 #include "backend/settings.h"
 #include "platform/update_package.h"
-#include "shell/context.h"
+#include "shell/updater_identity.h"
 #include "updates/endpoint_url.h"
 
 namespace quorvel {
@@ -25,19 +25,16 @@ std::unexpected<std::string> fail(std::string_view message, std::string_view des
 // <base>/update-manifest?currentVersion=..&platform=..&channel=.., the values
 // percent-encoded and in the case the page sent them.
 std::string manifest_endpoint(const CheckForUpdatesRequest& request) {
-  return trim_trailing_slashes(backend_base_url()) + "/update-manifest?currentVersion=" +
-         encode_query_value(request.version) + "&platform=" + encode_query_value(request.platform) +
-         "&channel=" + encode_query_value(request.channel);
+  return trim_trailing_slashes(backend_base_url()) +
+         "/update-manifest?currentVersion=" + encode_query_value(request.version) +
+         "&platform=" + encode_query_value(request.platform) + "&channel=" + encode_query_value(request.channel);
 }
 
-// The updater settings of the shell configuration compiled into the program,
-// and the package version the updater compares offers with.
+// The key and version of the shell configuration compiled into the program.
 InstallUpdateSetup configured_setup() {
-  const ShellContext context = build_shell_context(PageAssets{});
-  const SemanticVersion& v = context.package.version;
-  UpdaterConfig config{context.updater.endpoints, context.updater.pubkey,
-                       std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch),
-                       std::string(platform::update_platform_name())};
+  const UpdaterIdentity identity = updater_identity();
+  UpdaterConfig config{
+      {}, std::string(identity.pubkey), std::string(identity.version), std::string(platform::update_platform_name())};
   return {std::move(config), UpdaterTransport{}};
 }
 

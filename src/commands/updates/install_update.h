@@ -24,7 +24,7 @@
 #include <expected>
 #include <string>
 
-#include "commands/command.h"
+#include "call/command.h"
 #include "updates/updater.h"
 
 namespace quorvel {

@@ -15,15 +15,13 @@ std::expected<void, std::string> validate_install_request(const RecordReleaseIns
 
 void check_for_updates(CommandCall call) {
   constexpr BackendCommand<CheckForUpdatesRequest, CheckForUpdatesResponse> kCommand{
-      "check_for_updates", read_check_for_updates_request, validate_release_request, fetch_update_check,
-      write_check_for_updates_response};
+      "check_for_updates", read_check_for_updates_request, validate_release_request, fetch_update_check};
   call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 
 void record_release_install(CommandCall call) {
   constexpr BackendCommand<RecordReleaseInstallRequest, RecordReleaseInstallResponse> kCommand{
-      "record_release_install", read_record_release_install_request, validate_install_request,
-      send_release_install, write_record_release_install_response};
+      "record_release_install", read_record_release_install_request, validate_install_request, send_release_install};
   call.responder.answer(run_backend_command(kCommand, call.payload));
 }
 

@@ -4,7 +4,7 @@
 // answering with the backend's reply record.
 #pragma once
 
-#include "commands/command.h"
+#include "call/command.h"
 
 namespace quorvel {
 

@@ -56,7 +56,6 @@ constexpr std::string_view kPrimaryFailed = "Outcome divergence: primary failed 
 constexpr std::string_view kOutcomeSameStep = "Outcome divergence at same step";
 constexpr std::string_view kFinalStatus = "Different final run status";
 constexpr std::string_view kDifferentDiagnoses = "Runs ended with different outcomes";
-constexpr std::string_view kNoDivergence = "No major divergence detected";
 
 std::string or_unknown(const std::optional<std::string>& text) { return text.value_or("unknown"); }
 
@@ -203,7 +202,7 @@ void describe_run_divergence(RootCauseComparison& out, const NativeRun& a, const
     out.compared_step_label = q->failed_step_label;
     return;
   }
-  out.divergence_label = kNoDivergence;
+  out.divergence_label = kNoDivergenceLabel;
   out.divergence_phase = kPhaseOther;
   out.confidence = "low";
   out.explanation = "The runs remained broadly aligned and no early structural or status split stood out.";

@@ -8,8 +8,7 @@
 namespace quorvel {
 namespace {
 
-constexpr ImportedRunTexts kRunTexts{"generic-json-run", "Generic JSON Import",
-                                     "Imported using generic JSON adapter"};
+constexpr ImportedRunTexts kRunTexts{"generic-json-run", "Generic JSON Import", "Imported using generic JSON adapter"};
 constexpr std::size_t kMaxDescribedStringBytes = 180;
 constexpr std::size_t kMaxDescribedKeys = 8;
 
@@ -30,12 +29,10 @@ NativeStep generic_step(Json value, std::size_t index, std::string display_name)
 
 std::string describe_json_value(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "boolean: true" : "boolean: false";
+    case Json::value_t::boolean: return value.get<bool>() ? "boolean: true" : "boolean: false";
     case Json::value_t::number_unsigned:
     case Json::value_t::number_integer:
-    case Json::value_t::number_float:
-      return "number: " + to_json_text(value);
+    case Json::value_t::number_float: return "number: " + to_json_text(value);
     case Json::value_t::string: {
       const std::string& text = value.get_ref<const std::string&>();
       if (text.size() <= kMaxDescribedStringBytes) return "string: " + text;
@@ -43,8 +40,7 @@ std::string describe_json_value(const Json& value) {
       while (cut > 0 && is_utf8_continuation(text[cut])) --cut;
       return "string: " + text.substr(0, cut) + "...";
     }
-    case Json::value_t::array:
-      return "array with " + std::to_string(value.size()) + " items";
+    case Json::value_t::array: return "array with " + std::to_string(value.size()) + " items";
     case Json::value_t::object: {
       std::string out = "object with keys: ";
       std::size_t listed = 0;
@@ -56,8 +52,7 @@ std::string describe_json_value(const Json& value) {
       }
       return out;
     }
-    default:
-      return "null";
+    default: return "null";
   }
 }
 

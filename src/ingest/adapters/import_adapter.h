@@ -33,8 +33,8 @@ class ImportAdapter {
   // run shares nothing with anything else. `source_name` is the
   // import request's source name exactly as received; an adapter may use it
   // as the run's id and title.
-  [[nodiscard]] virtual std::optional<NativeRun> parse(
-      Json&& payload, const std::optional<std::string>& source_name) const = 0;
+  [[nodiscard]] virtual std::optional<NativeRun> parse(Json&& payload,
+                                                       const std::optional<std::string>& source_name) const = 0;
 
   // How many steps parse() would make of `payload`, without making them;
   // nullopt exactly when parse() would give nullopt. Lets the import refuse a

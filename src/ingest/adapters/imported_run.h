@@ -21,8 +21,7 @@ struct ImportedRunTexts {
 // A run with status "completed", the summary of `texts`, and as id (a JSON
 // string) and title the source name when there is one, the empty text
 // included, else the defaults. No steps and no metrics yet.
-[[nodiscard]] NativeRun new_imported_run(const std::optional<std::string>& source_name,
-                                         const ImportedRunTexts& texts);
+[[nodiscard]] NativeRun new_imported_run(const std::optional<std::string>& source_name, const ImportedRunTexts& texts);
 
 // The sum of duration_ms over the steps that have one; 0 for none.
 [[nodiscard]] std::uint64_t total_step_duration(std::span<const NativeStep> steps);

@@ -39,8 +39,7 @@ std::optional<std::size_t> MessagesAdapter::step_count(const Json& payload) cons
   return messages->size();
 }
 
-std::optional<NativeRun> MessagesAdapter::parse(Json&& payload,
-                                                const std::optional<std::string>& source_name) const {
+std::optional<NativeRun> MessagesAdapter::parse(Json&& payload, const std::optional<std::string>& source_name) const {
   if (find_messages(payload) == nullptr) return std::nullopt;
   auto& messages = find_member(payload, "messages")->get_ref<Json::array_t&>();
   NativeRun run = new_imported_run(source_name, kRunTexts);

@@ -76,8 +76,7 @@ NativeStep read_step(Json& element, std::int64_t position) {
 
 // The first of `keys` that gives a value by `rule`.
 template <typename Rule>
-auto first_of(const Json& run, std::initializer_list<std::string_view> keys, Rule rule)
-    -> decltype(rule(nullptr)) {
+auto first_of(const Json& run, std::initializer_list<std::string_view> keys, Rule rule) -> decltype(rule(nullptr)) {
   for (std::string_view key : keys) {
     if (auto value = rule(find_member(run, key))) return value;
   }

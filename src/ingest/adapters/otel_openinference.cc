@@ -50,8 +50,7 @@ struct KindRule {
 };
 
 constexpr KindRule kKindRules[] = {
-    {"retriev", "retrieve"}, {"search", "retrieve"}, {"tool", "tool"},
-    {"reason", "reason"},    {"plan", "plan"},
+    {"retriev", "retrieve"}, {"search", "retrieve"}, {"tool", "tool"}, {"reason", "reason"}, {"plan", "plan"},
 };
 constexpr std::string_view kDefaultStepType = "span";
 

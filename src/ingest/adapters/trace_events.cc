@@ -8,8 +8,7 @@
 namespace quorvel {
 namespace {
 
-constexpr ImportedRunTexts kRunTexts{"trace-events-run", "Trace Events Import",
-                                     "Imported from trace/events payload"};
+constexpr ImportedRunTexts kRunTexts{"trace-events-run", "Trace Events Import", "Imported from trace/events payload"};
 
 // The event list: the root's `events` array, else `trace`.`events`.
 template <typename J>

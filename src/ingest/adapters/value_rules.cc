@@ -1,11 +1,11 @@
 #include "ingest/adapters/value_rules.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <utility>
 
 #include "base/text_case.h"

@@ -27,7 +27,8 @@ std::expected<void, std::string> write_whole_file(const std::string& path, std::
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
     return std::unexpected("Failed to write " + quoted_text(path) + ": " + std::strerror(errno));
   }
-  if (std::fclose(file.release()) != 0) return std::unexpected("Failed to write " + quoted_text(path) + ": " + std::strerror(errno));
+  if (std::fclose(file.release()) != 0)
+    return std::unexpected("Failed to write " + quoted_text(path) + ": " + std::strerror(errno));
   return {};
 }
 
@@ -52,7 +53,8 @@ class FsPlugin final : public ShellPlugin {
     auto path = path_from_header(*header);
     if (!path) return std::unexpected(path.error());
     if (!admitted_->admitted(*path)) {
-      return std::unexpected("Writing to " + quoted_text(*path) + " is not allowed: choose the file in the save dialog first");
+      return std::unexpected("Writing to " + quoted_text(*path) +
+                             " is not allowed: choose the file in the save dialog first");
     }
     if (auto written = write_whole_file(*path, bytes->bytes); !written) return std::unexpected(written.error());
     return "null";

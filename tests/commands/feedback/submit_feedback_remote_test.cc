@@ -106,16 +106,16 @@ TEST(SubmitFeedbackRemoteTest, FailuresAnswerOneTextAndInvalidRatingsAreNotSent)
       {valid, 500, "boom", "Remote feedback backend returned 500 Internal Server Error: boom", true},
       {valid, 404, "", "Remote feedback backend returned 404 Not Found: ", true},
       {valid, 200, "{}", parse + "missing field `ok` at line 1 column 2", true},
-      {valid, 200, R"({"ok":"true"})",
-       parse + "invalid type: string \"true\", expected a boolean at line 1 column 12", true},
+      {valid, 200, R"({"ok":"true"})", parse + "invalid type: string \"true\", expected a boolean at line 1 column 12",
+       true},
       {valid, 200, R"({"ok":true,"message":5})",
        parse + "invalid type: integer `5`, expected a string at line 1 column 22", true},
       // The reply is read in the order the backend wrote it: the first fault
       // in the text is the one reported, not the first key in byte order.
       {valid, 200, R"({"ok":"yes","message":5})",
        parse + "invalid type: string \"yes\", expected a boolean at line 1 column 11", true},
-      {valid, 200, "{\"message\":\"hi\",\n\"ok\":true,\"ok\":true}",
-       parse + "duplicate field `ok` at line 2 column 14", true},
+      {valid, 200, "{\"message\":\"hi\",\n\"ok\":true,\"ok\":true}", parse + "duplicate field `ok` at line 2 column 14",
+       true},
       {valid, 200, R"([true,"hi",1])", parse + "trailing characters at line 1 column 12", true},
   };
   testing::expect_backend_failures("submit_diagnosis_feedback_remote", cases);

@@ -78,15 +78,15 @@ class InstallUpdateTest : public ::testing::Test {
 
   // Serves `bytes` at /packages/<name> and returns the manifest entry's
   // signature for it, as the publisher would have signed it.
-  std::string signature_for(const std::string& bytes, const std::string& version,
-                            const UpdateSecretKey& key, const std::string& platform = "linux") const {
+  std::string signature_for(const std::string& bytes, const std::string& version, const UpdateSecretKey& key,
+                            const std::string& platform = "linux") const {
     PackageStatement statement{version, platform, bytes.size(), sha256_of(bytes)};
     return write_package_signature(sign_statement(key, statement).value());
   }
 
   void publish(const std::string& version, const std::string& signature, const std::string& package_path) {
-    UpdateManifest manifest{version, "Faster imports", "2026-05-01T12:00:00Z",
-                            {{"linux", {server_.url() + package_path, signature}}}};
+    UpdateManifest manifest{
+        version, "Faster imports", "2026-05-01T12:00:00Z", {{"linux", {server_.url() + package_path, signature}}}};
     server_.route("/update-manifest", HttpsRoute{200, "OK", write_update_manifest(manifest)});
   }
 
@@ -98,8 +98,11 @@ class InstallUpdateTest : public ::testing::Test {
   Outcome install(const std::string& payload_json = kPayload) {
     auto host = std::make_shared<RecordingHost>();
     Outcome outcome;
-    CommandCall call{"install_update", CommandPayload(parse_json(payload_json).value()),
-                     Responder([&outcome](Reply reply) { outcome.answer = std::move(reply); }), host, {}};
+    CommandCall call{"install_update",
+                     CommandPayload(parse_json(payload_json).value()),
+                     Responder([&outcome](Reply reply) { outcome.answer = std::move(reply); }),
+                     host,
+                     {}};
     start_install_update(std::move(call), setup_);
     // The handler only spawned the task.
     EXPECT_EQ(host->tasks.size(), 1u);
@@ -209,7 +212,8 @@ TEST_F(InstallUpdateTest, ASignatureMadeUnderTheTrustedKeyIdByAnotherKeyIsRefuse
   const std::string bytes = package();
   publish("0.3.0", signature_for(bytes, "0.3.0", impostor), "/packages/update.run");
   serve_package("/packages/update.run", bytes);
-  expect_refused(install(), std::string(kInstallFailed) + "the package signature does not verify against the update key");
+  expect_refused(install(),
+                 std::string(kInstallFailed) + "the package signature does not verify against the update key");
   // Refused before the download.
   EXPECT_EQ(server_.requests().size(), 1u);
 }
@@ -237,7 +241,8 @@ TEST_F(InstallUpdateTest, NothingIsInstallableWhenTheManifestOffersNoNewerReleas
   const Case cases[] = {
       {"same version", UpdateManifest{"0.2.1", {}, {}, {{"linux", {"https://x.test/p", "s"}}}}},
       {"older version", UpdateManifest{"0.2.0", {}, {}, {{"linux", {"https://x.test/p", "s"}}}}},
-      {"pre-release of the running version", UpdateManifest{"0.2.1-rc.1", {}, {}, {{"linux", {"https://x.test/p", "s"}}}}},
+      {"pre-release of the running version",
+       UpdateManifest{"0.2.1-rc.1", {}, {}, {{"linux", {"https://x.test/p", "s"}}}}},
       {"no package for this platform", UpdateManifest{"0.3.0", {}, {}, {{"windows", {"https://x.test/p", "s"}}}}},
       {"no content", std::nullopt},
   };
@@ -304,7 +309,8 @@ TEST_F(InstallUpdateTest, RefusesBeforeAnyNetworkAccess) {
     std::string message;
   };
   const Case cases[] = {
-      {R"({})", "invalid args `payload` for command `install_update`: command install_update missing required key payload"},
+      {R"({})",
+       "invalid args `payload` for command `install_update`: command install_update missing required key payload"},
       {R"({"payload":{"version":"0.2.1","platform":"linux"}})",
        "invalid args `payload` for command `install_update`: missing field `channel`"},
       {R"({"payload":{"version":"012345678901234567890123456789012","platform":"linux","channel":"stable"}})",
@@ -328,10 +334,12 @@ TEST_F(InstallUpdateTest, TheBaseUrlMustBeAnAbsoluteHttpsUrl) {
     std::string message;
   };
   const Case cases[] = {
-      {"", "Failed to parse updater manifest URL: `/update-manifest?currentVersion=0.2.1&platform=linux&channel=stable` "
-           "is not an absolute URL: it has no scheme"},
-      {"https://bad host", "Failed to parse updater manifest URL: `https://bad host/update-manifest?currentVersion=0.2.1"
-                           "&platform=linux&channel=stable` is not an absolute URL: Bad hostname"},
+      {"",
+       "Failed to parse updater manifest URL: `/update-manifest?currentVersion=0.2.1&platform=linux&channel=stable` "
+       "is not an absolute URL: it has no scheme"},
+      {"https://bad host",
+       "Failed to parse updater manifest URL: `https://bad host/update-manifest?currentVersion=0.2.1"
+       "&platform=linux&channel=stable` is not an absolute URL: Bad hostname"},
       {"http://127.0.0.1:" + std::to_string(port),
        "Failed to configure updater endpoints: the update endpoint `http://127.0.0.1:" + std::to_string(port) +
            "/update-manifest?currentVersion=0.2.1&platform=linux&channel=stable` does not use https"},
@@ -364,8 +372,8 @@ TEST_F(InstallUpdateTest, AnHttpBaseUrlServesTheUpdateCheckButNotTheInstallation
 
 TEST_F(InstallUpdateTest, APackageOutsideHttpsIsNotFetched) {
   const std::string bytes = package();
-  UpdateManifest manifest{"0.3.0", {}, {},
-                          {{"linux", {"http://127.0.0.1:1/update.run", signature_for(bytes, "0.3.0", key_)}}}};
+  UpdateManifest manifest{
+      "0.3.0", {}, {}, {{"linux", {"http://127.0.0.1:1/update.run", signature_for(bytes, "0.3.0", key_)}}}};
   server_.route("/update-manifest", HttpsRoute{200, "OK", write_update_manifest(manifest)});
   expect_refused(install(), std::string(kInstallFailed) +
                                 "refusing to fetch `http://127.0.0.1:1/update.run`: only https is allowed");
@@ -436,8 +444,8 @@ TEST(InstallUpdateCommandTest, TheDispatcherOnlySpawnsItAndTheTaskAnswers) {
     SCOPED_TRACE(c.message);
     auto host = std::make_shared<RecordingHost>();
     std::vector<Reply> answers;
-    CommandCall call{"install_update", c.payload, Responder([&answers](Reply reply) { answers.push_back(reply); }),
-                     host, {}};
+    CommandCall call{
+        "install_update", c.payload, Responder([&answers](Reply reply) { answers.push_back(reply); }), host, {}};
     ASSERT_TRUE(dispatch_command(std::move(call)));
     ASSERT_EQ(host->tasks.size(), 1u);
     EXPECT_TRUE(answers.empty());

@@ -53,8 +53,7 @@ TEST(CheckForUpdatesCommandTest, SendsTheTripleAsTheQueryAndAnswersAllNineKeys) 
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/update-check?" + c.query);
     EXPECT_EQ(requests[0].header_values("Content-Type"), std::vector<std::string>{"application/json"});
-    EXPECT_EQ(requests[0].header_values("Authorization"),
-              std::vector<std::string>{"Bearer test.anon-key.0123456789"});
+    EXPECT_EQ(requests[0].header_values("Authorization"), std::vector<std::string>{"Bearer test.anon-key.0123456789"});
     EXPECT_EQ(requests[0].body, "");
   }
 }
@@ -120,18 +119,21 @@ TEST(RecordReleaseInstallCommandTest, PostsTheRecordInKeyOrderAndAnswersTheReply
   };
   const Case cases[] = {
       {"quorvel-device-abc", R"({"ok":true})", R"({"ok":true,"countedInstall":null,"message":null})"},
-      {"", R"({"ok":true,"countedInstall":null,"message":"seen"})", R"({"ok":true,"countedInstall":null,"message":"seen"})"},
+      {"", R"({"ok":true,"countedInstall":null,"message":"seen"})",
+       R"({"ok":true,"countedInstall":null,"message":"seen"})"},
       {std::string(300, 'd'), R"({"countedInstall":false,"ok":false,"x":[]})",
        R"({"ok":false,"countedInstall":false,"message":null})"},
-      {"tab\there \"q\" \xC3\xA9", R"([true,true,"counted"])", R"({"ok":true,"countedInstall":true,"message":"counted"})"},
+      {"tab\there \"q\" \xC3\xA9", R"([true,true,"counted"])",
+       R"({"ok":true,"countedInstall":true,"message":"counted"})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply_body);
     FakeBackend server;
     server.reply(200, c.reply_body);
     BackendEnv env(server.url() + "//");
-    Json payload = {{"payload",
-                     {{"deviceIdHash", c.device}, {"channel", "Stable"}, {"platform", "Windows"}, {"version", "0.2.1"}}}};
+    Json payload = {
+        {"payload",
+         {{"deviceIdHash", c.device}, {"channel", "Stable"}, {"platform", "Windows"}, {"version", "0.2.1"}}}};
     auto reply = testing::invoke_command_with("record_release_install", CommandPayload(payload));
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(*reply, c.answer);
@@ -144,8 +146,7 @@ TEST(RecordReleaseInstallCommandTest, PostsTheRecordInKeyOrderAndAnswersTheReply
     EXPECT_EQ(requests[0].body,
               R"({"version":"0.2.1","platform":"Windows","channel":"Stable","deviceIdHash":)" + device_json + "}");
     EXPECT_EQ(requests[0].header_values("Content-Type"), std::vector<std::string>{"application/json"});
-    EXPECT_EQ(requests[0].header_values("Authorization"),
-              std::vector<std::string>{"Bearer test.anon-key.0123456789"});
+    EXPECT_EQ(requests[0].header_values("Authorization"), std::vector<std::string>{"Bearer test.anon-key.0123456789"});
   }
 }
 
@@ -162,13 +163,14 @@ TEST(RecordReleaseInstallCommandTest, RefusesBadArgumentsWithoutSendingAndReport
       {R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})", 500, "boom",
        "Release install backend returned 500 Internal Server Error: boom", true},
       {R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})", 200,
-       R"({"countedInstall":true})", "Failed to parse release install response: missing field `ok` at line 1 column 23", true},
+       R"({"countedInstall":true})", "Failed to parse release install response: missing field `ok` at line 1 column 23",
+       true},
   };
   testing::expect_backend_failures("record_release_install", cases);
   BackendEnv env("");
-  auto reply = invoke_command(
-      "record_release_install",
-      R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})");
+  auto reply =
+      invoke_command("record_release_install",
+                     R"({"payload":{"version":"0.2.1","platform":"linux","channel":"stable","deviceIdHash":"d"}})");
   ASSERT_FALSE(reply);
   EXPECT_TRUE(reply.error().starts_with("Failed to reach release install backend: ")) << reply.error();
 }

@@ -52,16 +52,14 @@ TEST(CompareRunsTest, PerformanceDeltaIsComparedMinusPrimarySummedStepTime) {
       {"every step counts, also beyond the shorter run",
        R"({"id":1,"steps":[{"duration_ms":1},{"duration_ms":2},{"duration_ms":4}]})",
        R"({"id":2,"steps":[{"duration_ms":10},{},{"duration_ms":20},{"duration_ms":40},{"duration_ms":80}]})", 143},
-      {"negative when the compared run spent less",
-       R"({"id":1,"steps":[{"duration_ms":1000},{"duration_ms":500}]})",
+      {"negative when the compared run spent less", R"({"id":1,"steps":[{"duration_ms":1000},{"duration_ms":500}]})",
        R"({"id":2,"steps":[{"duration_ms":900},{}]})", -600},
       {"metrics are not consulted", R"({"id":1,"metrics":{"total_duration_ms":10000},"steps":[{}]})",
        R"({"id":2,"steps":[{"duration_ms":7}]})", 7},
-      {"sums saturate instead of wrapping",
-       R"({"id":1,"steps":[{"duration_ms":1}]})",
+      {"sums saturate instead of wrapping", R"({"id":1,"steps":[{"duration_ms":1}]})",
        R"({"id":2,"steps":[{"duration_ms":)" + max + R"(},{"duration_ms":)" + max + R"(}]})", INT64_MAX},
-      {"the difference is held at the lower bound",
-       R"({"id":1,"steps":[{"duration_ms":)" + max + R"(}]})", R"({"id":2,"steps":[]})", INT64_MIN},
+      {"the difference is held at the lower bound", R"({"id":1,"steps":[{"duration_ms":)" + max + R"(}]})",
+       R"({"id":2,"steps":[]})", INT64_MIN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,9 +68,9 @@ TEST(CompareRunsTest, PerformanceDeltaIsComparedMinusPrimarySummedStepTime) {
 }
 
 TEST(CompareRunsTest, PrimaryDifferenceRepeatsTheComparison) {
-  const RunComparison got = compare_runs(
-      run_from(R"({"id":1,"steps":[{"step_type":"plan"},{"step_type":"search"},{"step_type":"draft"}]})"),
-      run_from(R"({"id":2,"steps":[{"step_type":"plan"},{"step_type":"search"},{"step_type":"draft"},
+  const RunComparison got =
+      compare_runs(run_from(R"({"id":1,"steps":[{"step_type":"plan"},{"step_type":"search"},{"step_type":"draft"}]})"),
+                   run_from(R"({"id":2,"steps":[{"step_type":"plan"},{"step_type":"search"},{"step_type":"draft"},
                                    {"step_type":"tool"},{"step_type":"draft"}]})"));
   EXPECT_EQ(got.primary_difference.label, "Primary run ended earlier");
   EXPECT_EQ(got.primary_difference.divergence_step, 3);

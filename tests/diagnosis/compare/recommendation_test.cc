@@ -13,9 +13,8 @@ using Texts = std::vector<std::string>;
 
 RootCause cause(std::string label) { return RootCause{std::move(label), {}, {}, {}, {}, {}, {}}; }
 
-RootCauseComparison comparison(std::string label, std::optional<RootCause> primary,
-                               std::optional<RootCause> compared, std::optional<std::int64_t> step = std::nullopt,
-                               std::string confidence = "high") {
+RootCauseComparison comparison(std::string label, std::optional<RootCause> primary, std::optional<RootCause> compared,
+                               std::optional<std::int64_t> step = std::nullopt, std::string confidence = "high") {
   RootCauseComparison c;
   c.primary_root_cause = std::move(primary);
   c.compared_root_cause = std::move(compared);
@@ -28,10 +27,10 @@ RootCauseComparison comparison(std::string label, std::optional<RootCause> prima
 }
 
 TEST(CompareRecommendationTest, NoDivergenceTakesTheFallbackRow) {
-  const Recommendation got = build_compare_recommendation(
-      comparison("No major divergence detected", cause("Healthy run"), cause("Timeout or stalled execution"),
-                 std::nullopt, "low"),
-      {}, 0);
+  const Recommendation got =
+      build_compare_recommendation(comparison("No major divergence detected", cause("Healthy run"),
+                                              cause("Timeout or stalled execution"), std::nullopt, "low"),
+                                   {}, 0);
   const Recommendation want{
       "Compare-mode suggested fix",
       "low",
@@ -106,12 +105,8 @@ TEST(CompareRecommendationTest, LatencyRuleFiresFromOneSecond) {
       {0, {}, {}},
       {999, {}, {}},
       {-999, {}, {}},
-      {1000,
-       {"Total runtime differs by 1000 ms between the compared runs."},
-       {"compare_latency_threshold_ms=1000"}},
-      {-1000,
-       {"Total runtime differs by -1000 ms between the compared runs."},
-       {"compare_latency_threshold_ms=1000"}},
+      {1000, {"Total runtime differs by 1000 ms between the compared runs."}, {"compare_latency_threshold_ms=1000"}},
+      {-1000, {"Total runtime differs by -1000 ms between the compared runs."}, {"compare_latency_threshold_ms=1000"}},
       {INT64_MIN,
        {"Total runtime differs by -9223372036854775808 ms between the compared runs."},
        {"compare_latency_threshold_ms=1000"}},

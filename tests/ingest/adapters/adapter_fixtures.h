@@ -19,17 +19,9 @@ inline Json json(std::string_view text) {
   return value ? *value : Json();
 }
 
-inline std::string run_text(const NativeRun& run) {
-  std::string out;
-  write_native_run(run, out);
-  return out;
-}
+inline std::string run_text(const NativeRun& run) { return to_json_text(run); }
 
-inline std::string step_text(const NativeStep& step) {
-  std::string out;
-  write_native_step(step, out);
-  return out;
-}
+inline std::string step_text(const NativeStep& step) { return to_json_text(step); }
 
 // Parses `payload` with `adapter`; fails the test when it gives no run.
 inline NativeRun parse_run(const ImportAdapter& adapter, std::string_view payload,

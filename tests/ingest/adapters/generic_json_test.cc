@@ -64,19 +64,21 @@ TEST(GenericJsonAdapterTest, ArrayElementsBecomeSteps) {
     EXPECT_EQ(run.steps[i].display_name, expected[i][0]);
     EXPECT_EQ(run.steps[i].summary, expected[i][1]);
   }
-  EXPECT_EQ(step_text(run.steps[1]),
-            R"({"id":1,"step_index":1,"step_type":"generic","display_name":"Generic Item 2","summary":"string: x",)"
-            R"("status":null,"duration_ms":null,"error_message":null,"raw_input":null,"raw_output":"x","metadata":null})");
+  EXPECT_EQ(
+      step_text(run.steps[1]),
+      R"({"id":1,"step_index":1,"step_type":"generic","display_name":"Generic Item 2","summary":"string: x",)"
+      R"("status":null,"duration_ms":null,"error_message":null,"raw_input":null,"raw_output":"x","metadata":null})");
 }
 
 TEST(GenericJsonAdapterTest, AnObjectBecomesOneRootStep) {
-  EXPECT_EQ(run_text(parse_run(kAdapter, R"({"b":[1],"a":2})", "checkout trace")),
-            R"({"id":"checkout trace","status":"completed","summary":"Imported using generic JSON adapter",)"
-            R"("title":"checkout trace","steps":[{"id":0,"step_index":0,"step_type":"generic",)"
-            R"("display_name":"Generic JSON Root","summary":"object with keys: a, b","status":null,)"
-            R"("duration_ms":null,"error_message":null,"raw_input":null,"raw_output":{"a":2,"b":[1]},)"
-            R"("metadata":null}],)"
-            R"("metrics":{"total_duration_ms":0,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
+  EXPECT_EQ(
+      run_text(parse_run(kAdapter, R"({"b":[1],"a":2})", "checkout trace")),
+      R"({"id":"checkout trace","status":"completed","summary":"Imported using generic JSON adapter",)"
+      R"("title":"checkout trace","steps":[{"id":0,"step_index":0,"step_type":"generic",)"
+      R"("display_name":"Generic JSON Root","summary":"object with keys: a, b","status":null,)"
+      R"("duration_ms":null,"error_message":null,"raw_input":null,"raw_output":{"a":2,"b":[1]},)"
+      R"("metadata":null}],)"
+      R"("metrics":{"total_duration_ms":0,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
   EXPECT_EQ(step_text(parse_run(kAdapter, "{}").steps.at(0)),
             R"({"id":0,"step_index":0,"step_type":"generic","display_name":"Generic JSON Root",)"
             R"("summary":"object with keys: ","status":null,"duration_ms":null,"error_message":null,)"

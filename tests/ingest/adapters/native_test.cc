@@ -102,8 +102,7 @@ TEST(NativeAdapterTest, ReadsEachStepLenientlyAndIdentifiesItByItsIndex) {
 }
 
 TEST(NativeAdapterTest, DurationNeedsAnUnsignedIntegerOrDigitText) {
-  const char* absent[] = {"-5", "12.5", "12.0", R"("12 ")", R"("-12")", R"("")", R"("+")",
-                          R"("18446744073709551616")"};
+  const char* absent[] = {"-5", "12.5", "12.0", R"("12 ")", R"("-12")", R"("")", R"("+")", R"("18446744073709551616")"};
   for (const char* value : absent) {
     SCOPED_TRACE(value);
     NativeRun run = parse_run(kAdapter, std::string(R"({"run":{},"steps":[{"duration_ms":)") + value + "}]}");

@@ -43,8 +43,7 @@ TEST(OtelAdapterTest, GathersSpansInDocumentOrder) {
        std::vector<std::string>{"a", "b", "c", "d"}},
       {R"({"spans":[{"name":"x"}],"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})",
        std::vector<std::string>{"x"}},
-      {R"({"spans":{},"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})",
-       std::vector<std::string>{"y"}},
+      {R"({"spans":{},"resourceSpans":[{"scopeSpans":[{"spans":[{"name":"y"}]}]}]})", std::vector<std::string>{"y"}},
       {R"({"spans":{},"resourceSpans":3})", std::nullopt},
       {R"({"openinference":{}})", std::nullopt},
       {R"([{"name":"x"}])", std::nullopt},
@@ -73,7 +72,7 @@ TEST(OtelAdapterTest, StepTypeComesFromKeywordsInTheName) {
   };
   const Case cases[] = {
       {R"("VectorSearch")", "retrieve"}, {R"("Retriever")", "retrieve"}, {R"("ToolCall")", "tool"},
-      {R"("Reasoning step")", "reason"}, {R"("Planner")", "plan"},      {R"("ChatCompletion")", "span"},
+      {R"("Reasoning step")", "reason"}, {R"("Planner")", "plan"},       {R"("ChatCompletion")", "span"},
       {R"("search tool")", "retrieve"},  {R"("ÜBERPLAN")", "plan"},      {"null", "span"},
   };
   for (const Case& c : cases) {
@@ -132,8 +131,8 @@ TEST(OtelAdapterTest, DurationIsNanosecondTextsTruncatedToMilliseconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.start) + " " + c.end);
-    NativeRun run = parse_run(kAdapter, one_span(std::string(R"({"startTimeUnixNano":)") + c.start +
-                                                 R"(,"endTimeUnixNano":)" + c.end + "}"));
+    NativeRun run = parse_run(
+        kAdapter, one_span(std::string(R"({"startTimeUnixNano":)") + c.start + R"(,"endTimeUnixNano":)" + c.end + "}"));
     EXPECT_EQ(run.steps.at(0).duration_ms, c.ms);
     EXPECT_EQ(run.metrics->total_duration_ms, c.ms.value_or(0));
   }
@@ -210,9 +209,7 @@ TEST(OtelAdapterTest, RunTotalsSumTheSpans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload);
     NativeRun run = parse_run(kAdapter, c.payload);
-    std::string metrics;
-    write_run_metrics(run.metrics, metrics);
-    EXPECT_EQ(metrics, c.metrics);
+    EXPECT_EQ(to_json_text(run.metrics), c.metrics);
   }
 }
 
@@ -233,9 +230,8 @@ TEST(OtelAdapterTest, WritesTheWholeStep) {
             R"({"id":1,"step_index":1,"step_type":"span","display_name":null,"summary":"OTEL/OpenInference span",)"
             R"("status":null,"duration_ms":null,"error_message":null,"raw_input":null,"raw_output":"odd",)"
             R"("metadata":{"completion_tokens":null,"estimated_cost":null,"prompt_tokens":null,"token_count":null}})");
-  std::string metrics;
-  write_run_metrics(run.metrics, metrics);
-  EXPECT_EQ(metrics, R"({"total_duration_ms":3,"total_tokens_in":null,"total_tokens_out":7,"estimated_cost":null})");
+  EXPECT_EQ(to_json_text(run.metrics),
+            R"({"total_duration_ms":3,"total_tokens_in":null,"total_tokens_out":7,"estimated_cost":null})");
 }
 
 }  // namespace

@@ -15,10 +15,11 @@ using testing::step_text;
 const TraceEventsAdapter kAdapter;
 
 TEST(TraceEventsAdapterTest, NamesTheRunAfterTheSource) {
-  EXPECT_EQ(run_text(parse_run(kAdapter, R"({"events":[]})")),
-            R"({"id":"trace-events-run","status":"completed","summary":"Imported from trace/events payload",)"
-            R"("title":"Trace Events Import","steps":[],)"
-            R"("metrics":{"total_duration_ms":0,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
+  EXPECT_EQ(
+      run_text(parse_run(kAdapter, R"({"events":[]})")),
+      R"({"id":"trace-events-run","status":"completed","summary":"Imported from trace/events payload",)"
+      R"("title":"Trace Events Import","steps":[],)"
+      R"("metrics":{"total_duration_ms":0,"total_tokens_in":null,"total_tokens_out":null,"estimated_cost":null}})");
   NativeRun named = parse_run(kAdapter, R"({"events":[]})", "agent.log");
   EXPECT_EQ(named.id, Json("agent.log"));
   EXPECT_EQ(named.title, "agent.log");
@@ -74,9 +75,8 @@ TEST(TraceEventsAdapterTest, MapsEventKeysWithTheirFallbacks) {
        R"({"id":2,"step_index":2,"step_type":null,"display_name":null,"summary":null,"status":null,)"
        R"("duration_ms":null,"error_message":null,"raw_input":{"q":"x"},)"
        R"("raw_output":{"metadata":{"k":1},"raw_input":{"q":"x"},"step_index":"9"},"metadata":{"k":1}})"},
-      {"42",
-       R"({"id":2,"step_index":2,"step_type":null,"display_name":null,"summary":null,"status":null,)"
-       R"("duration_ms":null,"error_message":null,"raw_input":null,"raw_output":42,"metadata":null})"},
+      {"42", R"({"id":2,"step_index":2,"step_type":null,"display_name":null,"summary":null,"status":null,)"
+             R"("duration_ms":null,"error_message":null,"raw_input":null,"raw_output":42,"metadata":null})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);

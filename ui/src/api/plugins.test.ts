@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { installFakeShell } from "../bridge/fakeShell";
+import { installFakeShell } from "../../test-support/fakeShell";
 import { askSavePath, openExternalUrl, writeTextToFile } from "./plugins";
 
 const shell = installFakeShell();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { installFakeShell } from "./fakeShell";
+import { installFakeShell } from "../../test-support/fakeShell";
 import { invokeCommand, shellMissingMessage } from "./invoke";
 import { releaseChannel, releasePlatform, releaseVersion } from "./release";
 

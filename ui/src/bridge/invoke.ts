@@ -22,11 +22,7 @@ export const shellMissingMessage = "The desktop shell is not available";
 
 // Hands the three values unchanged to the shell's page-side invoke function.
 // No retry, no time limit, no logging, no translation of errors.
-export function invokeCommand<T = unknown>(
-  command: string,
-  args: CommandArgs = {},
-  options?: CallOptions,
-): Promise<T> {
+export function invokeCommand<T = unknown>(command: string, args: CommandArgs = {}, options?: CallOptions): Promise<T> {
   const shell = typeof window === "undefined" ? undefined : window.__quorvelShell;
   if (!shell) return Promise.reject(shellMissingMessage);
   return shell.invoke(command, args, options) as Promise<T>;

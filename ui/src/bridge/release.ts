@@ -1,7 +1,5 @@
 // The release triple the page sends to every command that reports to the
-// backend. The platform is the one the page was built for.
-declare const __QUORVEL_RELEASE_PLATFORM__: string;
-
-export const releaseVersion = "0.2.1";
+// backend: the program's version and the platform the page was built for.
+export const releaseVersion: string = __QUORVEL_VERSION__;
 export const releasePlatform: string = __QUORVEL_RELEASE_PLATFORM__;
 export const releaseChannel = "stable";

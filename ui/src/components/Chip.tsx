@@ -5,6 +5,7 @@ export interface ChipProps {
   tone?: ToneName;
   children: ReactNode;
   title?: string;
+  // Shown in capital letters.
   strong?: boolean;
 }
 

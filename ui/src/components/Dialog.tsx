@@ -14,6 +14,9 @@ export interface DialogProps {
   layer?: 1 | 2 | 3 | 4;
   size?: "sm" | "md" | "lg";
   className?: string;
+  // Names the body and puts it in the Tab cycle, so that a body long enough
+  // to scroll can be scrolled from the keyboard.
+  bodyLabel?: string;
 }
 
 const focusable =
@@ -35,7 +38,7 @@ function keepFocusInTopmost(event: FocusEvent) {
 function escapeToTopmost(event: KeyboardEvent) {
   if (event.key !== "Escape") return;
   const target = event.target instanceof Node ? event.target : null;
-  if (target && openPanels.some((open) => open.contains(target))) return;  // the panel's own handler has it
+  if (target && openPanels.some((open) => open.contains(target))) return; // the panel's own handler has it
   const top = openPanels[openPanels.length - 1];
   const action = top && escapeActions.get(top);
   if (action) {
@@ -47,7 +50,18 @@ function escapeToTopmost(event: KeyboardEvent) {
 // A modal panel over a dimmed layer. Focus moves into the panel when it opens,
 // Tab and Shift+Tab stay inside it, and focus returns to where it was when the
 // dialog goes away.
-export function Dialog({ caption, title, children, footer, onClose, accent, layer = 1, size = "md", className }: DialogProps) {
+export function Dialog({
+  caption,
+  title,
+  children,
+  footer,
+  onClose,
+  accent,
+  layer = 1,
+  size = "md",
+  className,
+  bodyLabel,
+}: DialogProps) {
   const panel = useRef<HTMLDivElement>(null);
   const titleId = useId();
   const closeRef = useRef(onClose);
@@ -127,12 +141,27 @@ export function Dialog({ caption, title, children, footer, onClose, accent, laye
         if (event.target === event.currentTarget) event.preventDefault();
       }}
     >
-      <div ref={panel} data-layer={layer} className={classes} role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1}>
+      <div
+        ref={panel}
+        data-layer={layer}
+        className={classes}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+      >
         <header className="dialog-head">
           {caption !== undefined && <div className="caption dialog-caption">{caption}</div>}
           <h2 id={titleId}>{title}</h2>
         </header>
-        {children !== undefined && <div className="dialog-body">{children}</div>}
+        {children !== undefined &&
+          (bodyLabel === undefined ? (
+            <div className="dialog-body">{children}</div>
+          ) : (
+            <div className="dialog-body" role="region" aria-label={bodyLabel} tabIndex={0}>
+              {children}
+            </div>
+          ))}
         {footer !== undefined && <footer className="dialog-foot">{footer}</footer>}
       </div>
     </div>

@@ -67,7 +67,12 @@ export function Tabs<Key extends string>({ tabs, active, onChange, label, idBase
 
 export function TabPanel({ idBase, tabKey, children }: { idBase: string; tabKey: string; children: React.ReactNode }) {
   return (
-    <div role="tabpanel" id={`${idBase}-panel-${tabKey}`} aria-labelledby={`${idBase}-tab-${tabKey}`} className="tab-panel">
+    <div
+      role="tabpanel"
+      id={`${idBase}-panel-${tabKey}`}
+      aria-labelledby={`${idBase}-tab-${tabKey}`}
+      className="tab-panel"
+    >
       {children}
     </div>
   );

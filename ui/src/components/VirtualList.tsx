@@ -116,7 +116,6 @@ export function VirtualList<Item>({
     [gap],
   );
 
-
   const shown: number[] = [];
   if (focusedIndex !== null && focusedIndex < first && focusedIndex < items.length) shown.push(focusedIndex);
   for (let i = first; i <= last; i++) shown.push(i);

@@ -12,15 +12,43 @@ import type { RootCause } from "./types";
 
 const steps: StepView[] = sortStepsByIndex<StepView>(
   [
-    { id: 11, run_id: 4, step_index: 2, step_type: "Tool Call", status: "failed", duration_ms: 300, error_message: "boom", metadata: { cost: 0.1 } },
-    { id: 10, run_id: 4, step_index: 1, step_type: "LLM", status: "completed", duration_ms: 1200, raw_input: { q: 1 }, raw_output: "ok", display_name: "Think", summary: "s" },
+    {
+      id: 11,
+      run_id: 4,
+      step_index: 2,
+      step_type: "Tool Call",
+      status: "failed",
+      duration_ms: 300,
+      error_message: "boom",
+      metadata: { cost: 0.1 },
+    },
+    {
+      id: 10,
+      run_id: 4,
+      step_index: 1,
+      step_type: "LLM",
+      status: "completed",
+      duration_ms: 1200,
+      raw_input: { q: 1 },
+      raw_output: "ok",
+      display_name: "Think",
+      summary: "s",
+    },
     { id: 12, run_id: 4, step_index: "x" as unknown as number, step_type: null, created_at: "t" },
   ].map(normalizeStepMetrics),
 );
 
 describe("buildAnalyzeRequest", () => {
   it("sends the run, its metrics and the page's normalised steps", () => {
-    const run = { id: 4, title: "T", status: "failed", diagnostic_summary: "sum", total_tokens_in: 10, total_tokens_out: "5" as unknown as number, total_cost: 0.3 };
+    const run = {
+      id: 4,
+      title: "T",
+      status: "failed",
+      diagnostic_summary: "sum",
+      total_tokens_in: 10,
+      total_tokens_out: "5" as unknown as number,
+      total_cost: 0.3,
+    };
     const request = buildAnalyzeRequest(run, steps, 1200);
     expect(JSON.stringify(request)).toBe(
       JSON.stringify({
@@ -32,9 +60,45 @@ describe("buildAnalyzeRequest", () => {
           metrics: { total_duration_ms: 1500, total_tokens_in: 10, total_tokens_out: null, estimated_cost: null },
           steps: [
             // "x" sorts as 0, so it comes first and is sent with its position.
-            { id: 12, step_index: 0, step_type: "unknown", display_name: null, summary: null, status: null, duration_ms: null, error_message: null, raw_input: null, raw_output: null, metadata: null },
-            { id: 10, step_index: 1, step_type: "llm", display_name: "Think", summary: "s", status: "completed", duration_ms: 1200, error_message: null, raw_input: { q: 1 }, raw_output: "ok", metadata: null },
-            { id: 11, step_index: 2, step_type: "tool_call", display_name: null, summary: null, status: "failed", duration_ms: 300, error_message: "boom", raw_input: null, raw_output: null, metadata: { cost: 0.1 } },
+            {
+              id: 12,
+              step_index: 0,
+              step_type: "unknown",
+              display_name: null,
+              summary: null,
+              status: null,
+              duration_ms: null,
+              error_message: null,
+              raw_input: null,
+              raw_output: null,
+              metadata: null,
+            },
+            {
+              id: 10,
+              step_index: 1,
+              step_type: "llm",
+              display_name: "Think",
+              summary: "s",
+              status: "completed",
+              duration_ms: 1200,
+              error_message: null,
+              raw_input: { q: 1 },
+              raw_output: "ok",
+              metadata: null,
+            },
+            {
+              id: 11,
+              step_index: 2,
+              step_type: "tool_call",
+              display_name: null,
+              summary: null,
+              status: "failed",
+              duration_ms: 300,
+              error_message: "boom",
+              raw_input: null,
+              raw_output: null,
+              metadata: { cost: 0.1 },
+            },
           ],
         },
         options: { slow_threshold_ms: 1200, include_secondary: true, include_recommendations: true },
@@ -50,12 +114,21 @@ describe("buildAnalyzeRequest", () => {
   ])("uses $id as the id of $run", ({ run, id }) => {
     const request = buildAnalyzeRequest(run, [], 2500);
     expect(request.run).toMatchObject({ id, status: null, summary: null, title: null, steps: [] });
-    expect(request.run.metrics).toEqual({ total_duration_ms: 0, total_tokens_in: null, total_tokens_out: null, estimated_cost: null });
+    expect(request.run.metrics).toEqual({
+      total_duration_ms: 0,
+      total_tokens_in: null,
+      total_tokens_out: null,
+      estimated_cost: null,
+    });
     expect(request.options.slow_threshold_ms).toBe(2500);
   });
 
   it("numbers a step without a numeric index by its position", () => {
-    expect(toNativeStep({ step_index: null, duration_ms: null }, 3)).toMatchObject({ step_index: 3, duration_ms: null, id: null });
+    expect(toNativeStep({ step_index: null, duration_ms: null }, 3)).toMatchObject({
+      step_index: 3,
+      duration_ms: null,
+      id: null,
+    });
     expect(toNativeStep({ step_index: 0 }, 3).step_index).toBe(0);
   });
 });
@@ -75,12 +148,36 @@ describe("toRootCauseView", () => {
   it.each([
     {
       name: "full",
-      cause: { label: "Tool timeout", phase: "Tool", confidence: "high", explanation: "e", failedStepIndex: 0, failedStepLabel: "API", signals: ["a"] },
-      view: { label: "Tool timeout", phase: "Tool", confidence: "high", explanation: "e", failedStepIndex: 0, failedStepLabel: "API", signals: ["a"] },
+      cause: {
+        label: "Tool timeout",
+        phase: "Tool",
+        confidence: "high",
+        explanation: "e",
+        failedStepIndex: 0,
+        failedStepLabel: "API",
+        signals: ["a"],
+      },
+      view: {
+        label: "Tool timeout",
+        phase: "Tool",
+        confidence: "high",
+        explanation: "e",
+        failedStepIndex: 0,
+        failedStepLabel: "API",
+        signals: ["a"],
+      },
     },
     {
       name: "nulls become absent",
-      cause: { label: "X", phase: null, confidence: null, explanation: null, failedStepIndex: null, failedStepLabel: null, signals: null },
+      cause: {
+        label: "X",
+        phase: null,
+        confidence: null,
+        explanation: null,
+        failedStepIndex: null,
+        failedStepLabel: null,
+        signals: null,
+      },
       view: { label: "X", signals: [] },
     },
     {
@@ -127,7 +224,13 @@ describe("toRecommendationView", () => {
       secondaryIssueNotes: ["Slow retrieval bottleneck (Retrieve)"],
       whyRecommended: ["ignored"],
     } as never);
-    expect(view).toMatchObject({ title: "", severity: "high", summary: "s", recommendedActions: ["a"], whyRecommended: [] });
+    expect(view).toMatchObject({
+      title: "",
+      severity: "high",
+      summary: "s",
+      recommendedActions: ["a"],
+      whyRecommended: [],
+    });
     expect(view.secondaryIssueNotes).toEqual(["Slow retrieval bottleneck (Retrieve)"]);
   });
 });

@@ -170,9 +170,7 @@ export function toRecommendationView(recommendation: Recommendation): Recommenda
 
 // None when there is no reply or it holds neither a difference nor a
 // diagnosis.
-export function toCompareDiagnosisView(
-  reply: Partial<RunComparison> | null | undefined,
-): CompareDiagnosisView | null {
+export function toCompareDiagnosisView(reply: Partial<RunComparison> | null | undefined): CompareDiagnosisView | null {
   if (!reply) return null;
   const diagnosis = reply.diagnosis ?? null;
   const difference = reply.primary_difference ?? null;
@@ -180,10 +178,7 @@ export function toCompareDiagnosisView(
   const divergenceLabel = diagnosis?.divergence_label ?? difference?.label ?? null;
   const view = {
     label: divergenceLabel ?? "Run comparison",
-    divergenceStepIndex: numberOr(
-      diagnosis?.divergence_step_index,
-      numberOr(difference?.divergence_step, null),
-    ),
+    divergenceStepIndex: numberOr(diagnosis?.divergence_step_index, numberOr(difference?.divergence_step, null)),
   } as CompareDiagnosisView;
   withPresent(view, "explanation", diagnosis?.explanation ?? difference?.explanation);
   view.performanceDeltaMs = numberOr(reply.performance_delta_ms, null);

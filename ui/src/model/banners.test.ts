@@ -59,7 +59,13 @@ describe("update texts", () => {
 });
 
 describe("notifications", () => {
-  const items = [item("a", "info"), item("c1", "critical"), item("w", "warning"), item("c2", "critical"), item("x", "Critical")];
+  const items = [
+    item("a", "info"),
+    item("c1", "critical"),
+    item("w", "warning"),
+    item("c2", "critical"),
+    item("x", "Critical"),
+  ];
 
   it("split into banners and the first critical dialog", () => {
     expect(bannerNotifications(items).map((i) => i.id)).toEqual(["a", "w", "x"]);

@@ -66,3 +66,13 @@ export function minimumVersionLine(update: CheckForUpdatesResponse): string {
 export function hasDownloadUrl(update: CheckForUpdatesResponse): boolean {
   return typeof update.downloadUrl === "string" && update.downloadUrl !== "";
 }
+
+// The line shown when an update could not be installed and no download page
+// opened in its place: what failed, then the updater's reason.
+export function updateInstallFailureText(reason: unknown, downloadPageFailed: boolean): string {
+  const detail = (reason instanceof Error ? reason.message : String(reason ?? "")).trim();
+  const what = downloadPageFailed
+    ? "The update could not be installed, and its download page could not be opened"
+    : "The update could not be installed";
+  return detail === "" ? `${what}.` : `${what}: ${detail}`;
+}

@@ -45,9 +45,24 @@ describe("pairStepsByIndex", () => {
 describe("pair labels and tones", () => {
   const none = { hasMissing: false, hasStatusMismatch: false, hasTypeMismatch: false, hasFailure: false };
   it.each([
-    { flags: { ...none, hasMissing: true, hasStatusMismatch: true, hasFailure: true }, label: "Structure change", tone: "sky", frame: "sky" },
-    { flags: { ...none, hasStatusMismatch: true, hasTypeMismatch: true }, label: "Status mismatch", tone: "amber", frame: "amber" },
-    { flags: { ...none, hasTypeMismatch: true, hasFailure: true }, label: "Type mismatch", tone: "amber", frame: "amber" },
+    {
+      flags: { ...none, hasMissing: true, hasStatusMismatch: true, hasFailure: true },
+      label: "Structure change",
+      tone: "sky",
+      frame: "sky",
+    },
+    {
+      flags: { ...none, hasStatusMismatch: true, hasTypeMismatch: true },
+      label: "Status mismatch",
+      tone: "amber",
+      frame: "amber",
+    },
+    {
+      flags: { ...none, hasTypeMismatch: true, hasFailure: true },
+      label: "Type mismatch",
+      tone: "amber",
+      frame: "amber",
+    },
     { flags: { ...none, hasFailure: true }, label: "Failure involved", tone: "rose", frame: "rose" },
     { flags: none, label: "Matched", tone: "emerald", frame: "neutral" },
   ])("$label", ({ flags, label, tone, frame }) => {
@@ -56,7 +71,14 @@ describe("pair labels and tones", () => {
 
   const failed = step({ status: "failed" });
   const done = step({ status: "completed" });
-  const side = { step: done, isSlow: false, isMissing: false, isStatusMismatch: false, isTypeMismatch: false, isSlower: false };
+  const side = {
+    step: done,
+    isSlow: false,
+    isMissing: false,
+    isStatusMismatch: false,
+    isTypeMismatch: false,
+    isSlower: false,
+  };
   it.each([
     { name: "missing side", flags: { ...side, step: null, isMissing: true, isSlow: true }, tone: "sky-dashed" },
     { name: "failed step", flags: { ...side, step: failed, isStatusMismatch: true }, tone: "rose" },
@@ -74,7 +96,11 @@ describe("pair labels and tones", () => {
     { primary: failed, compare: done, text: "Primary FAILED -> Compared SUCCESS" },
     { primary: null, compare: step({ status: "" }), text: "Primary MISSING -> Compared UNKNOWN" },
     { primary: step({}), compare: null, text: "Primary UNKNOWN -> Compared MISSING" },
-    { primary: step({ status: "Completed" }), compare: step({ status: "success" }), text: "Primary COMPLETED -> Compared SUCCESS" },
+    {
+      primary: step({ status: "Completed" }),
+      compare: step({ status: "success" }),
+      text: "Primary COMPLETED -> Compared SUCCESS",
+    },
   ])("$text", ({ primary, compare, text }) => {
     expect(pairStatusText(primary, compare)).toBe(text);
   });
@@ -97,9 +123,21 @@ describe("compareSummary", () => {
 
   it("counts type, exact status and duration differences per full pair", () => {
     const pairs: StepPair[] = [
-      { stepIndex: 0, primary: step({ step_type: "LLM", status: "failed", duration_ms: 5 }), compare: step({ step_type: "llm", status: "Failed" }) },
-      { stepIndex: 1, primary: step({ step_type: "tool", status: "completed" }), compare: step({ step_type: "parse", status: "failed", duration_ms: 1 }) },
-      { stepIndex: 2, primary: step({ step_type: "x", status: null, duration_ms: 3 }), compare: step({ step_type: "x", duration_ms: 3 }) },
+      {
+        stepIndex: 0,
+        primary: step({ step_type: "LLM", status: "failed", duration_ms: 5 }),
+        compare: step({ step_type: "llm", status: "Failed" }),
+      },
+      {
+        stepIndex: 1,
+        primary: step({ step_type: "tool", status: "completed" }),
+        compare: step({ step_type: "parse", status: "failed", duration_ms: 1 }),
+      },
+      {
+        stepIndex: 2,
+        primary: step({ step_type: "x", status: null, duration_ms: 3 }),
+        compare: step({ step_type: "x", duration_ms: 3 }),
+      },
     ];
     expect(compareSummary(pairs)).toEqual({
       missingCount: 0,
@@ -119,7 +157,11 @@ describe("compareSummary", () => {
 });
 
 describe("firstDivergenceRecommendation", () => {
-  const diagnosis = { label: "Outcome divergence", divergenceLabel: "Outcome divergence", signals: [] } as unknown as CompareDiagnosisView;
+  const diagnosis = {
+    label: "Outcome divergence",
+    divergenceLabel: "Outcome divergence",
+    signals: [],
+  } as unknown as CompareDiagnosisView;
   const base = { title: "Engine recommendation" } as RecommendationView;
   const run = { id: 7 };
 
@@ -184,15 +226,26 @@ describe("firstDivergenceRecommendation", () => {
       ],
     });
     expect(Object.keys(rec)).toEqual([
-      "title", "severity", "summary", "likelyRegression", "whatChanged", "recommendedActions",
-      "instrumentationTips", "estimatedImpact", "suggestedTestConfig",
+      "title",
+      "severity",
+      "summary",
+      "likelyRegression",
+      "whatChanged",
+      "recommendedActions",
+      "instrumentationTips",
+      "estimatedImpact",
+      "suggestedTestConfig",
     ]);
   });
 
   it("writes the other-type texts for a step that failed in the compared run only", () => {
     const rec = recommend(
       [pair(2, { step_type: "tool_call", status: "success" }, { step_type: "llm", status: "failed" })],
-      { primaryTraceDuration: 900, compareTraceDuration: 1000, compareDiagnosis: { ...diagnosis, divergenceLabel: "" } },
+      {
+        primaryTraceDuration: 900,
+        compareTraceDuration: 1000,
+        compareDiagnosis: { ...diagnosis, divergenceLabel: "" },
+      },
     );
     expect(rec).toMatchObject({
       summary:

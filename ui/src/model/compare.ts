@@ -4,14 +4,7 @@
 // status differs failed in exactly one run.
 
 import type { CompareDiagnosisView, RecommendationView } from "./analysis";
-import {
-  durationOrZero,
-  isSameStepType,
-  statusLabel,
-  stepIndexNumber,
-  stepTypeLabel,
-  type StepView,
-} from "./steps";
+import { durationOrZero, isSameStepType, statusLabel, stepIndexNumber, stepTypeLabel, type StepView } from "./steps";
 import type { Tone } from "./tones";
 
 export interface StepPair {

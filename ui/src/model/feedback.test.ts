@@ -7,6 +7,7 @@ import {
   cutToLength,
   emptyFeedbackForm,
   oversizedFieldMessage,
+  runFeedbackFacts,
   saveFailureText,
   utf8ByteLength,
   type FeedbackForm,
@@ -19,7 +20,13 @@ const createdAt = new Date(Date.UTC(2026, 11, 17, 9, 30, 0, 5));
 
 function steps(count: number): StepView[] {
   return Array.from({ length: count }, (_, i) =>
-    normalizeStepMetrics({ id: i, step_index: i, step_type: i % 2 ? "Tool Call" : null, status: "completed", duration_ms: 10 * i }),
+    normalizeStepMetrics({
+      id: i,
+      step_index: i,
+      step_type: i % 2 ? "Tool Call" : null,
+      status: "completed",
+      duration_ms: 10 * i,
+    }),
   );
 }
 
@@ -105,7 +112,14 @@ describe("buildFeedbackRecord", () => {
           instrumentationLabels: ["Log tool latency"],
           guardrailLabels: ["Cap retries"],
         },
-        runShape: { totalSteps: 3, traceDurationMs: 30, wallTimeMs: 1500, totalTokens: 120, totalCost: 0.002, failedStepIndex: 3 },
+        runShape: {
+          totalSteps: 3,
+          traceDurationMs: 30,
+          wallTimeMs: 1500,
+          totalTokens: 120,
+          totalCost: 0.002,
+          failedStepIndex: 3,
+        },
         stepSummary: [
           { stepIndex: 0, stepType: "unknown", status: "completed", durationMs: 0 },
           { stepIndex: 1, stepType: "tool_call", status: "completed", durationMs: 10 },
@@ -133,12 +147,23 @@ describe("buildFeedbackRecord", () => {
       name: "partly correct with a note of spaces only",
       verdict: "partly_correct" as Verdict,
       form: { note: "   ", expectedLabel: "\t" },
-      feedback: { verdict: "partly_correct", expectedLabel: null, note: null, severityOfProblem: "medium", review: null },
+      feedback: {
+        verdict: "partly_correct",
+        expectedLabel: null,
+        note: null,
+        severityOfProblem: "medium",
+        review: null,
+      },
     },
     {
       name: "a review without consent",
       verdict: "correct" as Verdict,
-      form: { reviewText: " Found it fast ", consent: "no" as const, attribution: "anonymous" as const, firstName: "Ana" },
+      form: {
+        reviewText: " Found it fast ",
+        consent: "no" as const,
+        attribution: "anonymous" as const,
+        firstName: "Ana",
+      },
       feedback: {
         verdict: "correct",
         expectedLabel: null,
@@ -183,16 +208,29 @@ describe("buildFeedbackRecord", () => {
   });
 
   it.each([
-    { name: "no root cause", over: { rootCause: null }, primaryLabel: "Healthy run", primaryPhase: null, primaryConfidence: null, failed: null },
+    {
+      name: "no root cause",
+      over: { rootCause: null },
+      primaryLabel: "Healthy run",
+      primaryPhase: null,
+      primaryConfidence: null,
+      failed: null,
+    },
     {
       name: "a capitalised confidence",
       over: { rootCause: { ...cause, confidence: "High" } },
-      primaryLabel: "Tool timeout", primaryPhase: "Tool", primaryConfidence: null, failed: 3,
+      primaryLabel: "Tool timeout",
+      primaryPhase: "Tool",
+      primaryConfidence: null,
+      failed: 3,
     },
     {
       name: "a cause without phase or step",
       over: { rootCause: { label: "Loop", signals: [] } },
-      primaryLabel: "Loop", primaryPhase: null, primaryConfidence: null, failed: null,
+      primaryLabel: "Loop",
+      primaryPhase: null,
+      primaryConfidence: null,
+      failed: null,
     },
   ])("diagnosis snapshot with $name", ({ over, primaryLabel, primaryPhase, primaryConfidence, failed }) => {
     const built = record("incorrect", {}, over);
@@ -205,17 +243,28 @@ describe("buildFeedbackRecord", () => {
     { severity: "medium", expected: "medium" },
     { severity: "critical", expected: null },
   ])("recommendation severity $severity is sent as $expected", ({ severity, expected }) => {
-    expect(record("incorrect", {}, { recommendations: { ...recommendation, severity } }).recommendation.severity).toBe(expected);
+    expect(record("incorrect", {}, { recommendations: { ...recommendation, severity } }).recommendation.severity).toBe(
+      expected,
+    );
   });
 
   it("sends empty lists and null totals without recommendations or figures", () => {
-    const built = record("incorrect", {}, {
-      recommendations: null,
-      wallTimeMs: null,
-      totalTokens: undefined,
-      totalCost: Number.NaN,
+    const built = record(
+      "incorrect",
+      {},
+      {
+        recommendations: null,
+        wallTimeMs: null,
+        totalTokens: undefined,
+        totalCost: Number.NaN,
+      },
+    );
+    expect(built.recommendation).toEqual({
+      severity: null,
+      actionLabels: [],
+      instrumentationLabels: [],
+      guardrailLabels: [],
     });
-    expect(built.recommendation).toEqual({ severity: null, actionLabels: [], instrumentationLabels: [], guardrailLabels: [] });
     expect(built.runShape).toMatchObject({ wallTimeMs: null, totalTokens: null, totalCost: null });
   });
 
@@ -245,6 +294,28 @@ describe("buildFeedbackRecord", () => {
   });
 });
 
+describe("runFeedbackFacts", () => {
+  // A stored run's totals are numbers; a sample's or an older record's may
+  // be digit texts, which the record leaves out.
+  it.each([
+    {
+      run: { total_tokens: 120, total_cost: 0.002, source_schema: "otel" },
+      facts: { totalTokens: 120, totalCost: 0.002, traceFormat: "otel" },
+    },
+    {
+      run: { total_tokens: "120", total_cost: "0.5", source_schema: "otel_openinference" },
+      facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" },
+    },
+    {
+      run: { total_tokens: null, source_schema: null },
+      facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" },
+    },
+    { run: {}, facts: { totalTokens: null, totalCost: null, traceFormat: "unknown" } },
+  ])("reads $facts from the run", ({ run, facts }) => {
+    expect(runFeedbackFacts(run)).toEqual(facts);
+  });
+});
+
 describe("buildStepSummary", () => {
   it("keeps the first 12 steps in the view's order with no raw content", () => {
     const many = steps(20).map((s) => ({ ...s, raw_input: { secret: "x" }, summary: "s" }));
@@ -261,9 +332,21 @@ describe("buildStepSummary", () => {
 
 describe("buildFeedbackReview", () => {
   it.each([
-    { name: "empty text", f: { reviewText: "  \n " }, error: "Write a short review before submitting, or skip the review." },
-    { name: "text of a native-only blank", f: { reviewText: "\u0085" }, error: "Write a short review before submitting, or skip the review." },
-    { name: "no testimonial choice", f: { reviewText: "ok" }, error: "Choose whether we can use the review as a website testimonial." },
+    {
+      name: "empty text",
+      f: { reviewText: "  \n " },
+      error: "Write a short review before submitting, or skip the review.",
+    },
+    {
+      name: "text of a native-only blank",
+      f: { reviewText: "\u0085" },
+      error: "Write a short review before submitting, or skip the review.",
+    },
+    {
+      name: "no testimonial choice",
+      f: { reviewText: "ok" },
+      error: "Choose whether we can use the review as a website testimonial.",
+    },
     {
       name: "consent without attribution",
       f: { reviewText: "ok", consent: "yes" as const },
@@ -306,25 +389,29 @@ describe("text limits", () => {
       name: "a 700-character CJK review is too long",
       verdict: "correct" as Verdict,
       f: { reviewText: cjk(700), consent: "no" as const },
-      message: '"Short review" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
+      message:
+        '"Short review" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
     },
     {
       name: "a 700-character CJK note is too long",
       verdict: "partly_correct" as Verdict,
       f: { note: cjk(700) },
-      message: '"Short note" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
+      message:
+        '"Short note" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
     },
     {
       name: "a 200-character CJK label is too long",
       verdict: "incorrect" as Verdict,
       f: { expectedLabel: cjk(200), note: cjk(700) },
-      message: '"Expected diagnosis label" is too long to save: it takes 600 bytes, and at most 200 are allowed. Shorten it and try again.',
+      message:
+        '"Expected diagnosis label" is too long to save: it takes 600 bytes, and at most 200 are allowed. Shorten it and try again.',
     },
     {
       name: "a 27-character CJK first name is too long",
       verdict: "correct" as Verdict,
       f: { reviewText: "ok", consent: "yes" as const, attribution: "first_name" as const, firstName: cjk(27) },
-      message: '"First name" is too long to save: it takes 81 bytes, and at most 80 are allowed. Shorten it and try again.',
+      message:
+        '"First name" is too long to save: it takes 81 bytes, and at most 80 are allowed. Shorten it and try again.',
     },
     {
       name: "a 682-character CJK review fits",

@@ -16,7 +16,7 @@ export type TraceFormat = "native" | "otel" | "openinference" | "unknown";
 
 // The label sent as `engineVersion` unless the caller names another engine.
 export const defaultEngineLabel = "quorvel-heuristic-diagnosis-v1";
-export const feedbackAppVersion = "0.2.1";
+export const feedbackAppVersion: string = __QUORVEL_VERSION__;
 export const feedbackSchemaVersion = 1;
 export const stepSummaryLength = 12;
 
@@ -224,6 +224,22 @@ function numberOrNull(value: unknown): number | null {
 
 export function toTraceFormat(value: string | null | undefined): TraceFormat {
   return typeof value === "string" && knownFormats.has(value) ? (value as TraceFormat) : "unknown";
+}
+
+export interface RunFeedbackFacts {
+  totalTokens: number | null;
+  totalCost: number | null;
+  traceFormat: TraceFormat;
+}
+
+// What the feedback panel takes from the run itself: its token and cost
+// totals where they are finite numbers, and its trace format.
+export function runFeedbackFacts(run: RunRecord): RunFeedbackFacts {
+  return {
+    totalTokens: numberOrNull(run.total_tokens),
+    totalCost: numberOrNull(run.total_cost),
+    traceFormat: toTraceFormat(run.source_schema),
+  };
 }
 
 // The first steps in the view's order: index, type, status and duration only.

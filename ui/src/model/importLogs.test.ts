@@ -68,6 +68,22 @@ describe("buildImportRequest", () => {
     }
   });
 
+  it("reads JSON after one leading byte-order mark and sends the text as pasted", () => {
+    const logText = '\uFEFF{"messages": [{"role": "user", "content": "hi"}]}';
+    const request = buildImportRequest({ logText, title: "", uploadedFileName: null });
+    expect(request.payload).toEqual({ messages: [{ role: "user", content: "hi" }] });
+    expect(request.source_text).toBe(logText);
+  });
+
+  it("wraps text with two byte-order marks, or one not at the start, as a message", () => {
+    for (const logText of ["\uFEFF\uFEFF{}", " \uFEFF{}", "\uFEFFplain"]) {
+      expect(buildImportRequest({ logText, title: "", uploadedFileName: null }).payload).toEqual({
+        title: "Imported Logs Run",
+        messages: [{ role: "user", content: logText }],
+      });
+    }
+  });
+
   it("wraps other text as one untrimmed user message", () => {
     const request = buildImportRequest({ logText: "  plain line \n", title: "", uploadedFileName: null });
     expect(request).toEqual({
@@ -111,7 +127,12 @@ function reply(run: Partial<ImportTraceResponse["run"]>): ImportTraceResponse {
 describe("buildSaveRunRequest", () => {
   it("takes the figures and labels of the import reply", () => {
     const request = buildSaveRunRequest(
-      reply({ title: "T", status: "failed", summary: "S", metrics: { total_duration_ms: 900, total_tokens_in: 120, total_tokens_out: 30, estimated_cost: 0.25 } }),
+      reply({
+        title: "T",
+        status: "failed",
+        summary: "S",
+        metrics: { total_duration_ms: 900, total_tokens_in: 120, total_tokens_out: 30, estimated_cost: 0.25 },
+      }),
       "",
     );
     expect(request).toEqual({

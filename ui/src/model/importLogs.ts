@@ -56,10 +56,12 @@ export function isBlank(text: string): boolean {
 }
 
 // The parsed JSON value of the text, or else a one-message transcript
-// holding the whole text.
+// holding the whole text. One leading byte-order mark is not part of the
+// JSON: text copied from a file saved with one starts with it, while an
+// uploaded file is decoded without it.
 export function importPayload(logText: string, title: string): JsonValue {
   try {
-    return JSON.parse(logText) as JsonValue;
+    return JSON.parse(logText.startsWith("\uFEFF") ? logText.slice(1) : logText) as JsonValue;
   } catch {
     return {
       title: title.trim() || defaultRunTitle,

@@ -7,7 +7,11 @@ describe("jsonTextPrefix", () => {
     { name: "a long string cut", value: { q: "x".repeat(8000) }, limit: 40 },
     { name: "escapes kept", value: { q: 'a"b\\c\nd'.repeat(20) }, limit: 30 },
     { name: "a pair of surrogates at the cut", value: ["😀".repeat(50)], limit: 12 },
-    { name: "many small members", value: Object.fromEntries(Array.from({ length: 200 }, (_, i) => [`k${i}`, i])), limit: 50 },
+    {
+      name: "many small members",
+      value: Object.fromEntries(Array.from({ length: 200 }, (_, i) => [`k${i}`, i])),
+      limit: 50,
+    },
   ])("$name is a prefix of the JSON text", ({ value, limit }) => {
     const whole = JSON.stringify(value);
     const prefix = jsonTextPrefix(value, limit);

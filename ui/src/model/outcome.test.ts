@@ -147,15 +147,43 @@ describe("run outcome, hint, level and impact", () => {
 
   it.each([
     { phase: "Tool", sentence: "External tools or APIs may have affected completeness, latency, or verification." },
-    { phase: "tool_call", sentence: "External tools or APIs may have affected completeness, latency, or verification." },
-    { phase: "Retrieve", sentence: "Evidence quality or retrieval coverage may have impacted grounding and source trustworthiness." },
-    { phase: "retrieval", sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing." },
-    { phase: " REASON ", sentence: "Reasoning quality may have influenced correctness even where later steps appeared to complete normally." },
-    { phase: "planner", sentence: "An early planning or policy decision influenced downstream behavior across the run." },
-    { phase: "final_output", sentence: "Final interpretation or response construction may have reduced answer trustworthiness." },
-    { phase: "output_tool", sentence: "External tools or APIs may have affected completeness, latency, or verification." },
-    { phase: "Parse", sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing." },
-    { phase: null, sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing." },
+    {
+      phase: "tool_call",
+      sentence: "External tools or APIs may have affected completeness, latency, or verification.",
+    },
+    {
+      phase: "Retrieve",
+      sentence: "Evidence quality or retrieval coverage may have impacted grounding and source trustworthiness.",
+    },
+    {
+      phase: "retrieval",
+      sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing.",
+    },
+    {
+      phase: " REASON ",
+      sentence:
+        "Reasoning quality may have influenced correctness even where later steps appeared to complete normally.",
+    },
+    {
+      phase: "planner",
+      sentence: "An early planning or policy decision influenced downstream behavior across the run.",
+    },
+    {
+      phase: "final_output",
+      sentence: "Final interpretation or response construction may have reduced answer trustworthiness.",
+    },
+    {
+      phase: "output_tool",
+      sentence: "External tools or APIs may have affected completeness, latency, or verification.",
+    },
+    {
+      phase: "Parse",
+      sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing.",
+    },
+    {
+      phase: null,
+      sentence: "System behavior may have been shaped by upstream execution conditions that are worth reviewing.",
+    },
   ])("the phase $phase gives its second sentence", ({ phase, sentence }) => {
     const text = runImpactText("success", phase, "Healthy run");
     expect(text).toBe(`The run completed without major reliability concerns. ${sentence}`);

@@ -177,9 +177,7 @@ export function parseSecondaryIssueNotes(
   const issues: SecondaryIssueView[] = [];
   for (const note of notes) {
     const match = lineBreak.test(note) ? null : /^(.*?)\s*\((.*?)\)\s*$/.exec(note);
-    const issue: SecondaryIssueView = match
-      ? { label: match[1].trim(), phase: match[2].trim() }
-      : { label: note };
+    const issue: SecondaryIssueView = match ? { label: match[1].trim(), phase: match[2].trim() } : { label: note };
     if (issue.label !== "") issues.push(issue);
   }
   return issues;

@@ -10,6 +10,7 @@ import {
   stepRowChip,
   visibleBlocks,
 } from "./phaseBar";
+import { buildStepDetailItems } from "./stepDetails";
 import { normalizeStepMetrics, type LoadedStep } from "./steps";
 import { buildTimelineSegments } from "./timeline";
 
@@ -46,9 +47,10 @@ describe("mergePhaseSegments", () => {
   });
 
   it("clamps a late block inside the bar", () => {
-    expect(
-      blockPlacement({ percentStart: 99, percentWidth: 6 } as Parameters<typeof blockPlacement>[0]),
-    ).toEqual({ left: 96, width: 4 });
+    expect(blockPlacement({ percentStart: 99, percentWidth: 6 } as Parameters<typeof blockPlacement>[0])).toEqual({
+      left: 96,
+      width: 4,
+    });
     expect(
       blockPlacement({ percentStart: Number.NaN, percentWidth: Infinity } as Parameters<typeof blockPlacement>[0]),
     ).toEqual({ left: 0, width: 0 });
@@ -57,7 +59,7 @@ describe("mergePhaseSegments", () => {
   it("tones a block at exactly the threshold amber", () => {
     const [block] = blocksOf([{ step_index: 1, duration_ms: 1200, status: "completed" }]);
     expect(blockTone(block, 1200)).toBe("amber");
-    expect(stepRowChip("completed", 1200, 1200)).toBe("SUCCESS");
+    expect(stepRowChip("completed", 1200, 1200).label).toBe("SUCCESS");
   });
 });
 
@@ -86,12 +88,34 @@ describe("parseThresholdInput", () => {
 });
 
 describe("stepRowChip", () => {
+  // Past "FAILED" and "SLOW" the row reads as the step details' pill does.
   it.each([
-    ["FAILED", 0, "FAILED"],
-    ["completed", 1201, "SLOW"],
-    ["completed", 5, "SUCCESS"],
-  ])("%s step of %d ms reads %s", (status, ms, chip) => {
-    expect(stepRowChip(status, ms, 1200)).toBe(chip);
+    ["FAILED", 0, "FAILED", "red"],
+    ["failed", 5000, "FAILED", "red"],
+    ["completed", 1201, "SLOW", "amber"],
+    ["running", 1201, "SLOW", "amber"],
+    ["completed", 5, "SUCCESS", "emerald"],
+    ["Completed", 5, "SUCCESS", "emerald"],
+    ["success", 1200, "SUCCESS", "emerald"],
+    [undefined, 5, "UNKNOWN", "emerald"],
+    [null, 5, "UNKNOWN", "emerald"],
+    ["", 5, "UNKNOWN", "emerald"],
+    ["running", 5, "RUNNING", "emerald"],
+    ["error", 5, "ERROR", "emerald"],
+    ["Timed_Out", 5, "TIMED_OUT", "emerald"],
+  ])("%j step of %d ms reads %s", (status, ms, label, tone) => {
+    expect(stepRowChip(status, ms, 1200)).toEqual({ label, tone });
+  });
+
+  it("shows the same label as the step details for every status that is not failed", () => {
+    for (const status of ["completed", "Completed", "success", "", null, "running", "error"]) {
+      const [item] = buildStepDetailItems(
+        [normalizeStepMetrics({ step_type: "llm", status, duration_ms: 5 })],
+        5,
+        1200,
+      );
+      expect(stepRowChip(status, 5, 1200).label).toBe(item.status_label);
+    }
   });
 });
 

@@ -1,6 +1,7 @@
 // The phase bar of the timeline tab: neighbouring segments of one phase
 // merged into blocks, placed in percent of the bar, with their texts.
 
+import { stepStateTone, stepStatusLabel } from "./stepDetails";
 import { segmentTone, type TimelineSegment } from "./timeline";
 import type { StepPhase } from "./steps";
 import type { Tone } from "./tones";
@@ -106,11 +107,19 @@ export function parseThresholdInput(text: string): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-export type StepRowChip = "FAILED" | "SLOW" | "SUCCESS";
+export interface StepRowChip {
+  label: string;
+  tone: Tone;
+}
 
+// "FAILED" for a failed step in any letter case, "SLOW" for one strictly
+// over the threshold, else the status as the step details show it, in the
+// same tone, so that a step without a status or one still running never
+// reads as a success.
 export function stepRowChip(status: string | null | undefined, durationMs: number, threshold: number): StepRowChip {
-  if ((status ?? "").toLowerCase() === "failed") return "FAILED";
-  return durationMs > threshold ? "SLOW" : "SUCCESS";
+  if ((status ?? "").toLowerCase() === "failed") return { label: "FAILED", tone: stepStateTone.failed };
+  if (durationMs > threshold) return { label: "SLOW", tone: stepStateTone.slow };
+  return { label: stepStatusLabel(status), tone: stepStateTone.ok };
 }
 
 export interface PlacedBlock {

@@ -8,6 +8,8 @@ import {
   nodeSubtitle,
   visibleRange,
   wrapLines,
+  fitText,
+  nodeTitleWidth,
 } from "./reasoningGraph";
 import { normalizeStepMetrics, type LoadedStep, type StepView } from "./steps";
 
@@ -32,18 +34,18 @@ describe("buildReasoningGraph layout", () => {
     { n: 4, width: 1040 },
     { n: 5, width: 1236 },
   ])("$n steps make a canvas $width wide and 992 high", ({ n, width }) => {
-    const graph = buildReasoningGraph(
-      steps(...Array.from({ length: n }, (_, i) => ok(i + 1))),
-      null,
-      [],
-      "success",
-    );
+    const graph = buildReasoningGraph(steps(...Array.from({ length: n }, (_, i) => ok(i + 1))), null, [], "success");
     expect([graph.width, graph.height]).toEqual([width, 992]);
     expect(graph.edges).toHaveLength(n - 1);
   });
 
   it("places a node by position and phase lane", () => {
-    const graph = buildReasoningGraph(steps(ok(1, { step_type: "search" }), ok(2, { step_type: "parse" })), null, [], "success");
+    const graph = buildReasoningGraph(
+      steps(ok(1, { step_type: "search" }), ok(2, { step_type: "parse" })),
+      null,
+      [],
+      "success",
+    );
     expect(graph.nodes.map((n) => [n.x, n.y, n.phase])).toEqual([
       [42, 34 + 132, "Retrieve"],
       [42 + 236, 34 + 4 * 132, "Parse"],
@@ -167,7 +169,9 @@ describe("edgePath", () => {
   it("curves from the middle of one side to the other with an arrowhead", () => {
     const graph = buildReasoningGraph(steps(ok(1), ok(2)), null, [], "success");
     const { d, arrow } = edgePath(graph.nodes[0], graph.nodes[1]);
-    expect(d).toBe(`M 250 ${34 + 3 * 132 + 52} C 264 ${34 + 3 * 132 + 52}, 264 ${34 + 3 * 132 + 52}, 278 ${34 + 3 * 132 + 52}`);
+    expect(d).toBe(
+      `M 250 ${34 + 3 * 132 + 52} C 264 ${34 + 3 * 132 + 52}, 264 ${34 + 3 * 132 + 52}, 278 ${34 + 3 * 132 + 52}`,
+    );
     expect(arrow).toBe(`270,${34 + 3 * 132 + 47} 278,${34 + 3 * 132 + 52} 270,${34 + 3 * 132 + 57}`);
   });
 });
@@ -180,6 +184,45 @@ describe("wrapLines", () => {
     { text: "", width: 5, lines: [] },
   ])("$text in $width columns", ({ text, width, max, lines }) => {
     expect(wrapLines(text, width, max ?? 3)).toEqual(lines);
+  });
+});
+
+describe("node titles", () => {
+  // A stand-in for the page's measure: 7 pixels a character, 14 for a wide
+  // one.
+  const measure = (text: string) => Array.from(text).reduce((sum, c) => sum + (/[W世界]/.test(c) ? 14 : 7), 0);
+
+  it.each([
+    { text: "3. Search", width: 140, fitted: "3. Search" },
+    { text: "12345678901234567890", width: 140, fitted: "12345678901234567890" },
+    { text: "123456789012345678901", width: 140, fitted: "1234567890123456789…" },
+    { text: "WWWWWWWWWWWW", width: 140, fitted: "WWWWWWWWW…" },
+    { text: "1. Call the weather tool now", width: 140, fitted: "1. Call the weather…" },
+    { text: "123456789012345678 tail", width: 140, fitted: "123456789012345678…" },
+    { text: "2. 世界世界世界世界世界世界", width: 140, fitted: "2. 世界世界世界世界…" },
+    { text: "a😀😀😀", width: 21, fitted: "a😀…" },
+    { text: "abc", width: 3, fitted: "…" },
+  ])("$text in $width px reads $fitted", ({ text, width, fitted }) => {
+    const out = fitText(text, width, measure);
+    expect(out).toBe(fitted);
+    expect(measure(out) <= width || out === "…").toBe(true);
+  });
+
+  it("stops a root-cause node's title short of its chip", () => {
+    const node = { width: 208, isRootCause: false };
+    expect(nodeTitleWidth(node)).toBe(184);
+    // The chip starts 50 px from the right edge, 6 px of air before it.
+    expect(nodeTitleWidth({ ...node, isRootCause: true })).toBe(208 - 50 - 6 - 12);
+    const graph = buildReasoningGraph(
+      steps(ok(1, { display_name: "Call the regional weather service" })),
+      root(1),
+      [],
+      "failed",
+    );
+    const [drawn] = graph.nodes;
+    const title = fitText(drawn.title, nodeTitleWidth(drawn), measure);
+    expect(title).toBe("1. Call the regiona…");
+    expect(12 + measure(title)).toBeLessThanOrEqual(208 - 50 - 6);
   });
 });
 
@@ -204,12 +247,16 @@ describe("keyword search over raw values", () => {
   function expected(step: StepView): string[] {
     const text = keywordText(step);
     const signals = reference.filter(([, p]) => p.test(text)).map(([s]) => s);
-    if (/error|exception|failed/.test(text) && !signals.includes("Timeout signal")) signals.push("Failure or exception signal");
+    if (/error|exception|failed/.test(text) && !signals.includes("Timeout signal"))
+      signals.push("Failure or exception signal");
     return signals;
   }
 
   it.each([
-    { name: "a keyword across the blank between two parts", step: { summary: "request timed", error_message: "out at the gateway" } },
+    {
+      name: "a keyword across the blank between two parts",
+      step: { summary: "request timed", error_message: "out at the gateway" },
+    },
     { name: "a keyword in an object key", step: { metadata: { timeout_ms: 5000 } } },
     { name: "letters an escape adds", step: { raw_output: { a: "\timeout" } } },
     { name: "capital letters", step: { raw_input: ["NO RESULTS", { X: "Hallucinated" }] } },

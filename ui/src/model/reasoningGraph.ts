@@ -64,8 +64,19 @@ export interface ReasoningGraph {
 
 // Keyword lists, each matched anywhere in a step's lower-cased texts.
 const warningWords = [
-  "retry", "fallback", "assum", "unsupported", "empty result", "no results", "timeout", "slow", "warning",
-  "degraded", "hallucin", "guess", "confident",
+  "retry",
+  "fallback",
+  "assum",
+  "unsupported",
+  "empty result",
+  "no results",
+  "timeout",
+  "slow",
+  "warning",
+  "degraded",
+  "hallucin",
+  "guess",
+  "confident",
 ];
 const loopPattern = /retry|again|repeat|loop/;
 
@@ -110,7 +121,6 @@ export function evidenceText(value: unknown): string {
     return String(value);
   }
 }
-
 
 // The parts of a step's keyword text, in order: its summary, error message,
 // raw output and raw input when not empty, then its metadata (an empty
@@ -176,7 +186,8 @@ export function nodeSubtitle(step: StepView): string {
   );
   // Only the start of a long raw value can show; whitespace runs shrink to
   // one blank, so a few hundred characters of its JSON text are plenty.
-  const raw = typeof first === "string" || first === undefined ? (first ?? "") : jsonTextPrefix(first, 4 * subtitleLimit);
+  const raw =
+    typeof first === "string" || first === undefined ? (first ?? "") : jsonTextPrefix(first, 4 * subtitleLimit);
   const text = raw.replace(/\s+/g, " ").trim();
   if (text === "") return "No summary available.";
   const chars = Array.from(text);
@@ -232,8 +243,7 @@ function edgeBetween(a: GraphNode, b: GraphNode): GraphEdge {
   } else if (b.tone === "success" && a.tone !== "danger") {
     tone = "success";
   }
-  const sameKind =
-    keywordFacts(a.step).type === keywordFacts(b.step).type && a.phase === b.phase;
+  const sameKind = keywordFacts(a.step).type === keywordFacts(b.step).type && a.phase === b.phase;
   if (sameKind) {
     const la = loopText(a.step);
     const lb = loopText(b.step);
@@ -264,9 +274,7 @@ export function buildReasoningGraph(
 ): ReasoningGraph {
   const g = graphGeometry;
   const secondaryIndexes = new Set(
-    secondaryIssues
-      .map((issue) => issue.failedStepIndex)
-      .filter((index): index is number => typeof index === "number"),
+    secondaryIssues.map((issue) => issue.failedStepIndex).filter((index): index is number => typeof index === "number"),
   );
   const rootIndex = typeof rootCause?.failedStepIndex === "number" ? rootCause.failedStepIndex : null;
 
@@ -325,6 +333,46 @@ export function edgePath(from: GraphNode, to: GraphNode): { d: string; arrow: st
     d: `M ${sx} ${sy} C ${m} ${sy}, ${m} ${ey}, ${ex} ${ey}`,
     arrow: `${ex - 8},${ey - 5} ${ex},${ey} ${ex - 8},${ey + 5}`,
   };
+}
+
+// Inside a node box: the padding of its texts, and the "Root" chip at its
+// top right corner.
+export const nodeChrome = {
+  padding: 12,
+  rootChipWidth: 40,
+  rootChipInset: 10,
+  // Between the end of the title and the chip.
+  titleGap: 6,
+} as const;
+
+// Left edge of a node's "Root" chip, from the left of the node.
+export function rootChipOffset(node: Pick<GraphNode, "width">): number {
+  return node.width - nodeChrome.rootChipInset - nodeChrome.rootChipWidth;
+}
+
+// The width a node's title may take: up to the "Root" chip on a root-cause
+// node, else to the padding on the right.
+export function nodeTitleWidth(node: Pick<GraphNode, "width" | "isRootCause">): number {
+  const end = node.isRootCause ? rootChipOffset(node) - nodeChrome.titleGap : node.width - nodeChrome.padding;
+  return Math.max(0, end - nodeChrome.padding);
+}
+
+// `text` when `measure` finds it no wider than `maxWidth`; else its longest
+// start (whole characters, trailing blanks dropped) that fits with "…"
+// after it, or "…" alone when nothing does. Widths of longer starts must not
+// be smaller, as rendered text is.
+export function fitText(text: string, maxWidth: number, measure: (text: string) => number): string {
+  if (measure(text) <= maxWidth) return text;
+  const chars = Array.from(text);
+  const cut = (n: number) => `${chars.slice(0, n).join("").trimEnd()}…`;
+  let fits = 0;
+  let tooLong = chars.length;
+  while (tooLong - fits > 1) {
+    const middle = Math.floor((fits + tooLong) / 2);
+    if (measure(cut(middle)) <= maxWidth) fits = middle;
+    else tooLong = middle;
+  }
+  return cut(fits);
 }
 
 // Lines of at most `width` characters, broken at blanks where it can, at

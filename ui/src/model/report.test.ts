@@ -49,7 +49,15 @@ describe("buildRunReport", () => {
     const sample = buildSampleRecord("parse");
     const built = report({ data: sample });
     expect(Object.keys(built)).toEqual([
-      "exported_at", "export_type", "meta", "metrics", "ui_summary", "ui_step_details", "primary", "compare", "ui_compare_summary",
+      "exported_at",
+      "export_type",
+      "meta",
+      "metrics",
+      "ui_summary",
+      "ui_step_details",
+      "primary",
+      "compare",
+      "ui_compare_summary",
     ]);
     expect(built.exported_at).toBe("2026-03-21T15:04:05.006Z");
     expect(built.export_type).toBe("quorvel-run-report");
@@ -103,8 +111,15 @@ describe("buildRunReport", () => {
     expect(built.ui_summary.suggested_fix).toBeNull();
     expect(built.primary.raw).toBe(sample);
     expect(built.primary.run).toBe(sample.run);
-    expect([built.primary.root_cause, built.primary.recommendations, built.compare, built.ui_compare_summary]).toEqual([null, null, null, null]);
-    expect(built.ui_step_details.items.map((i) => [i.title, i.share_of_trace_percent, i.is_slow_step, i.cost.display])).toEqual([
+    expect([built.primary.root_cause, built.primary.recommendations, built.compare, built.ui_compare_summary]).toEqual([
+      null,
+      null,
+      null,
+      null,
+    ]);
+    expect(
+      built.ui_step_details.items.map((i) => [i.title, i.share_of_trace_percent, i.is_slow_step, i.cost.display]),
+    ).toEqual([
       ["Step 1: Retrieval", 17, false, "$0.000400"],
       ["Step 2: Llm", 49, false, "$0.007200"],
       ["Step 3: Parse", 34, false, "$0.000800"],
@@ -114,11 +129,22 @@ describe("buildRunReport", () => {
   it("writes the diagnosis as the page holds it, leaving absent members out", () => {
     const analysis: RunDiagnosis = {
       outcome: "failed",
-      primary: { label: "Tool timeout", phase: null, confidence: "high", explanation: null, failedStepIndex: 0, failedStepLabel: null, signals: [] },
+      primary: {
+        label: "Tool timeout",
+        phase: null,
+        confidence: "high",
+        explanation: null,
+        failedStepIndex: 0,
+        failedStepLabel: null,
+        signals: [],
+      },
       secondary: [],
       recommendation: { title: "", severity: null, summary: null, secondaryIssueNotes: ["Slow step (Tool)"] },
     };
-    const built = report({ data: buildSampleRecord("timeout"), analysis }, { activeTab: "timeline", focusStepIndex: 2 });
+    const built = report(
+      { data: buildSampleRecord("timeout"), analysis },
+      { activeTab: "timeline", focusStepIndex: 2 },
+    );
     expect(built.ui_summary.outcome.primary_phase).toBe("General");
     expect(built.ui_summary.primary_diagnosis).toMatchObject({
       label: "Tool timeout",
@@ -144,16 +170,30 @@ describe("buildRunReport", () => {
 
     const text = runReportText(built);
     const parsed = JSON.parse(text);
-    expect(parsed.primary.root_cause).toEqual({ label: "Tool timeout", confidence: "high", failedStepIndex: 0, signals: [] });
+    expect(parsed.primary.root_cause).toEqual({
+      label: "Tool timeout",
+      confidence: "high",
+      failedStepIndex: 0,
+      signals: [],
+    });
     expect(Object.keys(parsed.primary.root_cause)).not.toContain("phase");
     expect(text).toContain('\n  "export_type": "quorvel-run-report",\n');
     expect(text.startsWith('{\n  "exported_at": "2026-03-21T15:04:05.006Z",')).toBe(true);
   });
 
   it("shows the related step with its label", () => {
-    const analysis = { outcome: "failed", primary: { label: "Parse failure", failedStepIndex: 3, failedStepLabel: "Parse Response", signals: [] }, secondary: [], recommendation: null };
+    const analysis = {
+      outcome: "failed",
+      primary: { label: "Parse failure", failedStepIndex: 3, failedStepLabel: "Parse Response", signals: [] },
+      secondary: [],
+      recommendation: null,
+    };
     const built = report({ data: buildSampleRecord("parse"), analysis: analysis as RunDiagnosis });
-    expect(built.ui_summary.primary_diagnosis.related_step).toEqual({ index: 3, label: "Parse Response", display: "#3 • Parse Response" });
+    expect(built.ui_summary.primary_diagnosis.related_step).toEqual({
+      index: 3,
+      label: "Parse Response",
+      display: "#3 • Parse Response",
+    });
   });
 
   it("narrows the step items, not the durations, with a filter", () => {
@@ -164,7 +204,9 @@ describe("buildRunReport", () => {
       { value: "retrieval", label: "Retrieval" },
       { value: "llm", label: "Llm" },
     ]);
-    expect(built.ui_step_details.items.map((i) => [i.step_id, i.share_of_trace_percent, i.is_slow_step])).toEqual([[4004, 67, true]]);
+    expect(built.ui_step_details.items.map((i) => [i.step_id, i.share_of_trace_percent, i.is_slow_step])).toEqual([
+      [4004, 67, true],
+    ]);
     expect(built.primary.filtered_steps.map((s) => s.id)).toEqual([4004]);
     expect(built.primary.steps).toHaveLength(4);
     expect(built.metrics.trace_duration_ms).toBe(8340);
@@ -200,11 +242,27 @@ describe("buildRunReport", () => {
     expect(built.ui_summary.cards.cost.display).toBe("$0.000000");
     const compare = built.compare!;
     expect(Object.keys(compare)).toEqual([
-      "raw", "run", "steps", "filtered_steps", "paired_steps", "compare_summary", "compare_diagnosis", "compare_recommendations",
+      "raw",
+      "run",
+      "steps",
+      "filtered_steps",
+      "paired_steps",
+      "compare_summary",
+      "compare_diagnosis",
+      "compare_recommendations",
     ]);
     expect(compare.raw).toBe(compareData);
-    expect(compare.paired_steps.map((p) => [p.stepIndex, p.primary?.id, p.compare?.id])).toEqual([[0, 40, 70], [1, 41, 71]]);
-    expect(compare.compare_summary).toEqual({ missingCount: 0, statusMismatchCount: 1, typeMismatchCount: 0, slowerPrimaryCount: 1, slowerCompareCount: 0 });
+    expect(compare.paired_steps.map((p) => [p.stepIndex, p.primary?.id, p.compare?.id])).toEqual([
+      [0, 40, 70],
+      [1, 41, 71],
+    ]);
+    expect(compare.compare_summary).toEqual({
+      missingCount: 0,
+      statusMismatchCount: 1,
+      typeMismatchCount: 0,
+      slowerPrimaryCount: 1,
+      slowerCompareCount: 0,
+    });
     expect(compare.compare_recommendations).toMatchObject({ title: "Compare recommendation", severity: "high" });
     expect(built.ui_compare_summary).toEqual({
       headline: "Compare aligned steps and inspect the first meaningful divergence",
@@ -225,8 +283,16 @@ describe("buildRunReport", () => {
   });
 
   it.each([
-    { diagnosis: { divergence_label: "Drift", divergence_step_index: null }, display: "Divergence: Drift", index: null },
-    { diagnosis: { divergence_label: "", divergence_step_index: 2 }, display: "Divergence: Unknown at step 2", index: 2 },
+    {
+      diagnosis: { divergence_label: "Drift", divergence_step_index: null },
+      display: "Divergence: Drift",
+      index: null,
+    },
+    {
+      diagnosis: { divergence_label: "", divergence_step_index: 2 },
+      display: "Divergence: Unknown at step 2",
+      index: 2,
+    },
   ])("writes the divergence $display", ({ diagnosis, display, index }) => {
     const data = storedDetail(1, "A", [{ status: "completed" }]);
     const compareData = storedDetail(2, "B", [{ status: "completed" }]);

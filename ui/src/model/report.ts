@@ -169,7 +169,9 @@ function suggestedFix(rec: RecommendationView | null): RunReport["ui_summary"]["
   };
 }
 
-function divergence(diagnosis: CompareDiagnosisView | null): NonNullable<RunReport["ui_compare_summary"]>["divergence"] {
+function divergence(
+  diagnosis: CompareDiagnosisView | null,
+): NonNullable<RunReport["ui_compare_summary"]>["divergence"] {
   if (!diagnosis) return null;
   const index = typeof diagnosis.divergenceStepIndex === "number" ? diagnosis.divergenceStepIndex : null;
   const at = index === null ? "" : ` at step ${index}`;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { buildSampleRecord } from "../samples/sampleRuns";
-import { deriveRunDetailState, type RunDetailRecord } from "./runDetailState";
+import { deriveRunDetailState, runDetailStandIn, type RunDetailRecord } from "./runDetailState";
 import type { RunComparison, RunDiagnosis } from "./types";
 
 const primary: RunDetailRecord = {
@@ -28,21 +28,48 @@ const comparison: RunComparison = {
 
 describe("deriveRunDetailState", () => {
   it("normalises, orders and measures the steps of a single run", () => {
-    const state = deriveRunDetailState({ data: primary, compareData: null, analysis: null, compareAnalysis: null, stepFilter: "all" });
-    expect(state.steps.map((s) => [s.id, s.step_type])).toEqual([[1, "llm"], [2, "search"], [3, "parse"]]);
+    const state = deriveRunDetailState({
+      data: primary,
+      compareData: null,
+      analysis: null,
+      compareAnalysis: null,
+      stepFilter: "all",
+    });
+    expect(state.steps.map((s) => [s.id, s.step_type])).toEqual([
+      [1, "llm"],
+      [2, "search"],
+      [3, "parse"],
+    ]);
     expect(state.availableStepTypes).toEqual(["all", "llm", "search", "parse"]);
     expect(state.traceDuration).toBe(400);
     expect([state.wallTimeMs, state.wallTimeText]).toEqual([0, "0 ms"]);
     expect([state.compareWallTimeMs, state.compareWallTimeText, state.compareTraceDuration]).toEqual([null, "-", 0]);
     expect(state.pairedSteps).toEqual([]);
-    expect(state.compareSummary).toEqual({ missingCount: 0, statusMismatchCount: 0, typeMismatchCount: 0, slowerPrimaryCount: 0, slowerCompareCount: 0 });
-    expect([state.rootCause, state.recommendations, state.compareDiagnosis, state.compareRecommendations]).toEqual([null, null, null, null]);
+    expect(state.compareSummary).toEqual({
+      missingCount: 0,
+      statusMismatchCount: 0,
+      typeMismatchCount: 0,
+      slowerPrimaryCount: 0,
+      slowerCompareCount: 0,
+    });
+    expect([state.rootCause, state.recommendations, state.compareDiagnosis, state.compareRecommendations]).toEqual([
+      null,
+      null,
+      null,
+      null,
+    ]);
     expect([state.outcome, state.severityLevel, state.slowThreshold]).toEqual(["failed", "High", 1200]);
     expect(state.secondaryIssues).toEqual([]);
   });
 
   it("filters both runs by the normalised type and pairs the filtered steps", () => {
-    const state = deriveRunDetailState({ data: primary, compareData: compared, analysis: null, compareAnalysis: null, stepFilter: "PARSE" });
+    const state = deriveRunDetailState({
+      data: primary,
+      compareData: compared,
+      analysis: null,
+      compareAnalysis: null,
+      stepFilter: "PARSE",
+    });
     expect(state.availableStepTypes).toEqual(["all", "llm", "search", "parse", "output"]);
     expect(state.filteredSteps.map((s) => s.id)).toEqual([3]);
     expect(state.filteredCompareSteps.map((s) => s.id)).toEqual([13]);
@@ -53,22 +80,58 @@ describe("deriveRunDetailState", () => {
   });
 
   it("prefers the first-divergence recommendation over the engine's", () => {
-    const state = deriveRunDetailState({ data: primary, compareData: compared, analysis: null, compareAnalysis: comparison, stepFilter: "all" });
-    expect(state.compareSummary).toEqual({ missingCount: 2, statusMismatchCount: 1, typeMismatchCount: 0, slowerPrimaryCount: 2, slowerCompareCount: 0 });
-    expect(state.compareDiagnosis).toMatchObject({ label: "Outcome divergence", divergenceStepIndex: 3, performanceDeltaMs: -240 });
+    const state = deriveRunDetailState({
+      data: primary,
+      compareData: compared,
+      analysis: null,
+      compareAnalysis: comparison,
+      stepFilter: "all",
+    });
+    expect(state.compareSummary).toEqual({
+      missingCount: 2,
+      statusMismatchCount: 1,
+      typeMismatchCount: 0,
+      slowerPrimaryCount: 2,
+      slowerCompareCount: 0,
+    });
+    expect(state.compareDiagnosis).toMatchObject({
+      label: "Outcome divergence",
+      divergenceStepIndex: 3,
+      performanceDeltaMs: -240,
+    });
     expect(state.divergenceStepIndex).toBe(3);
     expect(state.compareRecommendations).toMatchObject({
       title: "Compare recommendation",
-      summary: "The main difference between the two runs is outcome at step 3, not just performance. The primary run failed where the compared run succeeded on the same step type.",
+      summary:
+        "The main difference between the two runs is outcome at step 3, not just performance. The primary run failed where the compared run succeeded on the same step type.",
     });
-    expect(state.compareRecommendations).toHaveProperty("likelyRegression.2", "Overall timing is secondary here: primary run is 240 ms slower overall.");
+    expect(state.compareRecommendations).toHaveProperty(
+      "likelyRegression.2",
+      "Overall timing is secondary here: primary run is 240 ms slower overall.",
+    );
   });
 
   it("keeps the engine's compare recommendation when no pair flips between failed and not", () => {
     const healthy = { ...primary, steps: primary.steps?.map((s) => ({ ...s, status: "completed" })) };
-    const state = deriveRunDetailState({ data: healthy, compareData: compared, analysis: null, compareAnalysis: comparison, stepFilter: "all" });
-    expect(state.compareRecommendations).toMatchObject({ title: "Engine compare fix", severity: "Medium", whyRecommended: [] });
-    const none = deriveRunDetailState({ data: healthy, compareData: compared, analysis: null, compareAnalysis: { ...comparison, recommendation: null }, stepFilter: "all" });
+    const state = deriveRunDetailState({
+      data: healthy,
+      compareData: compared,
+      analysis: null,
+      compareAnalysis: comparison,
+      stepFilter: "all",
+    });
+    expect(state.compareRecommendations).toMatchObject({
+      title: "Engine compare fix",
+      severity: "Medium",
+      whyRecommended: [],
+    });
+    const none = deriveRunDetailState({
+      data: healthy,
+      compareData: compared,
+      analysis: null,
+      compareAnalysis: { ...comparison, recommendation: null },
+      stepFilter: "all",
+    });
     expect(none.compareRecommendations).toBeNull();
   });
 
@@ -96,7 +159,13 @@ describe("deriveRunDetailState", () => {
       level: "Medium",
     },
   ])("reads $name", ({ analysis, issues, level }) => {
-    const state = deriveRunDetailState({ data: primary, compareData: null, analysis: analysis as RunDiagnosis, compareAnalysis: null, stepFilter: "all" });
+    const state = deriveRunDetailState({
+      data: primary,
+      compareData: null,
+      analysis: analysis as RunDiagnosis,
+      compareAnalysis: null,
+      stepFilter: "all",
+    });
     expect(state.secondaryIssues).toStrictEqual(issues);
     expect(state.severityLevel).toBe(level);
     expect(state.rootCause?.label).toBe(analysis.primary.label);
@@ -104,7 +173,13 @@ describe("deriveRunDetailState", () => {
 
   it("takes a sample's wall time from its start and end", () => {
     const sample = buildSampleRecord("timeout");
-    const state = deriveRunDetailState({ data: sample, compareData: null, analysis: null, compareAnalysis: null, stepFilter: "all" });
+    const state = deriveRunDetailState({
+      data: sample,
+      compareData: null,
+      analysis: null,
+      compareAnalysis: null,
+      stepFilter: "all",
+    });
     expect([state.wallTimeMs, state.wallTimeText, state.traceDuration]).toEqual([6900, "6900 ms", 6900]);
     expect(state.steps.map((s) => [s.step_type, s.token_in, s.estimated_cost])).toEqual([
       ["retrieval", 70, 0.0003],
@@ -114,7 +189,41 @@ describe("deriveRunDetailState", () => {
   });
 
   it("has no run for an error record", () => {
-    const state = deriveRunDetailState({ data: { error: "Failed to load run" }, compareData: null, analysis: null, compareAnalysis: null, stepFilter: "all" });
+    const state = deriveRunDetailState({
+      data: { error: "Failed to load run" },
+      compareData: null,
+      analysis: null,
+      compareAnalysis: null,
+      stepFilter: "all",
+    });
     expect([state.run, state.steps, state.wallTimeText, state.outcome]).toEqual([null, [], "-", "unknown"]);
+  });
+});
+
+describe("runDetailStandIn", () => {
+  it.each([
+    { name: "loading, whatever the record", loading: true, data: primary, standIn: { kind: "loading" } },
+    { name: "no record", loading: false, data: null, standIn: { kind: "message", text: "Run not found." } },
+    {
+      name: "an error record",
+      loading: false,
+      data: { error: "Failed to load run" },
+      standIn: { kind: "message", text: "Failed to load run" },
+    },
+    {
+      name: "an error record beside a run",
+      loading: false,
+      data: { ...primary, error: "" },
+      standIn: { kind: "message", text: "" },
+    },
+    {
+      name: "a record without a run",
+      loading: false,
+      data: { steps: [] },
+      standIn: { kind: "message", text: "Invalid API response: missing run data." },
+    },
+    { name: "a run", loading: false, data: primary, standIn: null },
+  ])("stands in for $name", ({ loading, data, standIn }) => {
+    expect(runDetailStandIn(loading, data)).toEqual(standIn);
   });
 });

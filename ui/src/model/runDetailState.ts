@@ -55,6 +55,10 @@ export interface RunDetailInputs {
   // The last `analyze_run` and `analyze_compare` replies, or none.
   analysis: RunDiagnosis | null;
   compareAnalysis: RunComparison | null;
+  // Whether `analyze_run` (and `analyze_compare`) was asked and has not
+  // answered once yet, by a reply or a failure.
+  analysisPending?: boolean;
+  compareAnalysisPending?: boolean;
   // "all" or a step type.
   stepFilter: string;
   slowThreshold?: number;
@@ -87,6 +91,10 @@ export interface RunDetailState {
   compareSummary: CompareSummary;
   compareDiagnosis: CompareDiagnosisView | null;
   compareRecommendations: CompareRecommendation | null;
+  // Until the first answer the panels that follow the diagnosis (or the
+  // comparison) show that it is on its way rather than its defaults.
+  diagnosisPending: boolean;
+  comparisonPending: boolean;
   rootCause: RootCauseView | null;
   recommendations: RecommendationView | null;
   outcome: RunOutcome;
@@ -94,6 +102,19 @@ export interface RunDetailState {
   secondaryIssues: SecondaryIssueView[];
   divergenceStepIndex: number | null;
   slowThreshold: number;
+}
+
+// What the view shows in place of a run: the loading screen, or the one
+// message that says why there is no run to show.
+export type RunDetailStandIn = { kind: "loading" } | { kind: "message"; text: string };
+
+// The stand-in while the records load, when the record is missing or is an
+// error record, or when it carries no run; null when there is a run to show.
+export function runDetailStandIn(loading: boolean, data: RunDetailRecord | null): RunDetailStandIn | null {
+  if (loading) return { kind: "loading" };
+  if (!data || data.error !== undefined) return { kind: "message", text: data?.error ?? "Run not found." };
+  if (!data.run) return { kind: "message", text: "Invalid API response: missing run data." };
+  return null;
 }
 
 // The record's steps as the view keeps them: normalised, then ordered by
@@ -162,9 +183,7 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
   const compareWallTimeMs = runWallTimeMs(compareRun);
 
   const compareDiagnosis = toCompareDiagnosisView(compareAnalysis);
-  const compareBase = compareAnalysis?.recommendation
-    ? toRecommendationView(compareAnalysis.recommendation)
-    : null;
+  const compareBase = compareAnalysis?.recommendation ? toRecommendationView(compareAnalysis.recommendation) : null;
   const compareRecommendations = firstDivergenceRecommendation<RecommendationView | null>({
     compareRun,
     compareDiagnosis,
@@ -200,6 +219,8 @@ export function deriveRunDetailState(inputs: RunDetailInputs): RunDetailState {
     compareSummary: counts,
     compareDiagnosis,
     compareRecommendations,
+    diagnosisPending: inputs.analysisPending ?? false,
+    comparisonPending: inputs.compareAnalysisPending ?? false,
     rootCause,
     recommendations,
     outcome,

@@ -52,10 +52,27 @@ describe("toRunDetailView", () => {
     const steps = [storedStep()];
     const detail = toRunDetailView({ run: storedRun(), steps });
     expect(Object.keys(detail.run)).toEqual([
-      "id", "title", "task_input", "status", "started_at", "ended_at", "wall_time_ms",
-      "total_tokens", "total_tokens_in", "total_tokens_out", "total_cost", "diagnostic_summary",
-      "failure_reason", "source_schema", "adapter_name", "support_level", "import_warnings",
-      "original_payload_text", "payload_sha256", "provenance_status", "provenance_signer",
+      "id",
+      "title",
+      "task_input",
+      "status",
+      "started_at",
+      "ended_at",
+      "wall_time_ms",
+      "total_tokens",
+      "total_tokens_in",
+      "total_tokens_out",
+      "total_cost",
+      "diagnostic_summary",
+      "failure_reason",
+      "source_schema",
+      "adapter_name",
+      "support_level",
+      "import_warnings",
+      "original_payload_text",
+      "payload_sha256",
+      "provenance_status",
+      "provenance_signer",
     ]);
     expect(detail.run).toMatchObject({
       id: 12,
@@ -82,7 +99,11 @@ describe("toRunDetailView", () => {
     { name: "zero wall time kept", run: { wall_time_ms: 0 }, want: { wall_time_ms: 0 } },
     { name: "null wall time from steps", run: { wall_time_ms: null }, want: { wall_time_ms: 350 } },
   ])("$name", ({ run, want }) => {
-    const steps = [storedStep({ duration_ms: 300 }), storedStep({ duration_ms: null }), storedStep({ duration_ms: 50 })];
+    const steps = [
+      storedStep({ duration_ms: 300 }),
+      storedStep({ duration_ms: null }),
+      storedStep({ duration_ms: 50 }),
+    ];
     expect(toRunDetailView({ run: storedRun(run), steps }).run).toMatchObject(want);
   });
 

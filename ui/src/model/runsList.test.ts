@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { metricsLine, runStatusPillTone, toggleCompareSelection, toRunListRow, visibleRuns, type RunListRow } from "./runsList";
+import {
+  metricsLine,
+  runStatusPillTone,
+  toggleCompareSelection,
+  toRunListRow,
+  visibleRuns,
+  type RunListRow,
+} from "./runsList";
 import type { StoredRun } from "./types";
 
 function stored(fields: Partial<StoredRun>): StoredRun {
@@ -40,8 +47,22 @@ describe("toRunListRow", () => {
 
 describe("metricsLine", () => {
   it.each([
-    { name: "stored figures", run: { total_tokens: 1520, total_cost: 0.0342, wall_time_ms: 8450 }, line: "Tokens: 1520 | Cost: $0.0342 | Wall Time: 8450 ms" },
-    { name: "start and end times", run: { total_tokens: 0, total_cost: 0, started_at: "2026-01-05T10:00:00.000Z", ended_at: "2026-01-05T10:00:02.500Z", wall_time_ms: 9 }, line: "Tokens: 0 | Cost: $0 | Wall Time: 2500 ms" },
+    {
+      name: "stored figures",
+      run: { total_tokens: 1520, total_cost: 0.0342, wall_time_ms: 8450 },
+      line: "Tokens: 1520 | Cost: $0.0342 | Wall Time: 8450 ms",
+    },
+    {
+      name: "start and end times",
+      run: {
+        total_tokens: 0,
+        total_cost: 0,
+        started_at: "2026-01-05T10:00:00.000Z",
+        ended_at: "2026-01-05T10:00:02.500Z",
+        wall_time_ms: 9,
+      },
+      line: "Tokens: 0 | Cost: $0 | Wall Time: 2500 ms",
+    },
     { name: "nothing stored", run: {}, line: "Tokens: - | Cost: - | Wall Time: -" },
     { name: "a long cost", run: { total_cost: 0.1 + 0.2 }, line: "Tokens: - | Cost: $0.3 | Wall Time: -" },
   ])("shows $name", ({ run, line }) => {

@@ -3,6 +3,7 @@ import { pairStepsByIndex } from "./compare";
 import {
   compareValueText,
   firstClearDifference,
+  pairFactTexts,
   pairFlags,
   pairLabelOf,
   sideDurationText,
@@ -52,6 +53,50 @@ describe("pairFlags", () => {
   ])("labels $label", ({ a, b, label }) => {
     const [pair] = pairStepsByIndex(views([step(1, a)]), views([step(1, b)]));
     expect(pairLabelOf(pairFlags(pair, 1200)).label).toBe(label);
+  });
+});
+
+describe("pairFactTexts", () => {
+  it.each([
+    { name: "only a compared step", a: [], b: [step(1)], kind: "-", result: "-", label: "Structure change" },
+    {
+      name: "only a primary step",
+      a: [step(1, { status: "failed" })],
+      b: [],
+      kind: "-",
+      result: "-",
+      label: "Structure change",
+    },
+    { name: "two agreeing steps", a: [step(1)], b: [step(1)], kind: "Yes", result: "Yes", label: "Matched" },
+    {
+      name: "another type",
+      a: [step(1, { step_type: "tool" })],
+      b: [step(1)],
+      kind: "No",
+      result: "Yes",
+      label: "Type mismatch",
+    },
+    {
+      name: "another status",
+      a: [step(1, { status: "failed" })],
+      b: [step(1)],
+      kind: "Yes",
+      result: "No",
+      label: "Status mismatch",
+    },
+    {
+      name: "both changed",
+      a: [step(1, { step_type: "tool", status: "failed" })],
+      b: [step(1)],
+      kind: "No",
+      result: "No",
+      label: "Status mismatch",
+    },
+  ])("$name: $kind, $result", ({ a, b, kind, result, label }) => {
+    const [pair] = pairStepsByIndex(views(a), views(b));
+    const flags = pairFlags(pair, 1200);
+    expect(pairFactTexts(flags)).toEqual({ sameKind: kind, sameResult: result });
+    expect(pairLabelOf(flags).label).toBe(label);
   });
 });
 

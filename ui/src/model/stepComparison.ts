@@ -34,6 +34,14 @@ export function pairFlags(pair: StepPair, slowThreshold: number): PairFlags {
   };
 }
 
+// "Same kind of step" and "Same result" of an open pair card: "No" on a
+// mismatch, "Yes" when both steps agree, "-" when one side is absent, as
+// there is nothing to compare.
+export function pairFactTexts(flags: PairFlags): { sameKind: string; sameResult: string } {
+  const fact = (mismatch: boolean) => (flags.structureChange ? "-" : mismatch ? "No" : "Yes");
+  return { sameKind: fact(flags.typeMismatch), sameResult: fact(flags.statusMismatch) };
+}
+
 export function pairLabelOf(flags: PairFlags): PairLabel {
   return labelStepPair({
     hasMissing: flags.structureChange,

@@ -4,6 +4,7 @@ import {
   displayValueText,
   shareOfTracePercent,
   shortDuration,
+  stepCardToolNote,
   stepChips,
   stepMetricTexts,
 } from "./stepDetails";
@@ -77,7 +78,16 @@ describe("buildStepDetailItems", () => {
   it.each([
     {
       name: "a slow failed model step with tokens",
-      step: { step_index: 0, step_type: "llm", status: "FAILED", duration_ms: 1201, token_in: 10, estimated_cost: 0.0072, error_message: "x", summary: "Draft" },
+      step: {
+        step_index: 0,
+        step_type: "llm",
+        status: "FAILED",
+        duration_ms: 1201,
+        token_in: 10,
+        estimated_cost: 0.0072,
+        error_message: "x",
+        summary: "Draft",
+      },
       want: {
         status_label: "FAILED",
         is_slow_step: true,
@@ -94,12 +104,23 @@ describe("buildStepDetailItems", () => {
     {
       name: "a step without duration or status",
       step: { step_index: 4, metadata: "plain note" },
-      want: { duration_ms: 0, share_of_trace_percent: 0, status: null, status_label: "UNKNOWN", title: "Step 4: Unknown", metadata_display: "plain note" },
+      want: {
+        duration_ms: 0,
+        share_of_trace_percent: 0,
+        status: null,
+        status_label: "UNKNOWN",
+        title: "Step 4: Unknown",
+        metadata_display: "plain note",
+      },
     },
     {
       name: "a tool step with a token number",
       step: { step_type: "search", metadata: { prompt_tokens: 5 } },
-      want: { tokens_in: { value: 5, display: "5" }, tokens_out: { value: null, display: "N/A" }, tool_step_note: null },
+      want: {
+        tokens_in: { value: 5, display: "5" },
+        tokens_out: { value: null, display: "N/A" },
+        tool_step_note: null,
+      },
     },
     {
       name: "false metadata counts as none",
@@ -173,5 +194,33 @@ describe("step card header", () => {
     const v = view(step as LoadedStep);
     expect(stepMetricTexts(v, 3000)).toEqual(texts);
     expect(stepChips(v, 1200).map((c) => c.label)).toEqual(chips);
+  });
+});
+
+describe("stepCardToolNote", () => {
+  const note = "Tool step · token usage may be unavailable for this step type";
+  // The open card notes every tool step; the export's item only one that
+  // has no token number.
+  it.each([
+    { name: "a tool step without tokens", step: { step_type: "search" }, card: note, item: note },
+    { name: "a tool step with tokens in", step: { step_type: "search", token_in: 5 }, card: note, item: null },
+    {
+      name: "a tool step with both counts",
+      step: { step_type: "tool_call", metadata: { prompt_tokens: 3, completion_tokens: 4 } },
+      card: note,
+      item: null,
+    },
+    {
+      name: "an llm step typed as a tool by its metadata",
+      step: { step_type: "llm", metadata: { execution_kind: "tool" }, token_out: 2 },
+      card: note,
+      item: null,
+    },
+    { name: "an llm step without tokens", step: { step_type: "llm" }, card: null, item: null },
+    { name: "a step of unknown kind", step: { step_type: "wait" }, card: null, item: null },
+  ])("$name", ({ step, card, item }) => {
+    const v = normalizeStepMetrics(step as LoadedStep);
+    expect(stepCardToolNote(v)).toBe(card);
+    expect(buildStepDetailItems([v], 100, 1200)[0].tool_step_note).toBe(item);
   });
 });

@@ -1,18 +1,13 @@
 // The per-step figures and texts of the Step Details tab, also written to
 // the JSON export.
 
-import {
-  finiteOrNull,
-  isToolStep,
-  statusLabel,
-  stepCostText,
-  stepTypeLabel,
-  tokenText,
-  type StepView,
-} from "./steps";
+import { finiteOrNull, isToolStep, statusLabel, stepCostText, stepTypeLabel, tokenText, type StepView } from "./steps";
+import type { Tone } from "./tones";
 import type { JsonValue } from "./types";
 
 const noValue = "—";
+
+export const toolStepNote = "Tool step · token usage may be unavailable for this step type";
 
 // JSON with two-space indentation, or the value's plain text form when it
 // cannot be written as JSON.
@@ -92,7 +87,7 @@ export function buildStepDetailItems(
       step_type_label: typeLabel,
       title: `Step ${step.step_index}: ${typeLabel}`,
       status: step.status ?? null,
-      status_label: statusLabel(step.status?.toLowerCase()),
+      status_label: stepStatusLabel(step.status),
       duration_ms: duration,
       share_of_trace_percent: shareOfTracePercent(duration, traceDuration),
       is_slow_step: duration > slowThreshold,
@@ -100,8 +95,7 @@ export function buildStepDetailItems(
       tokens_in: { value: step.token_in ?? null, display: tokenText(step, step.token_in) },
       tokens_out: { value: step.token_out ?? null, display: tokenText(step, step.token_out) },
       cost: { value: step.estimated_cost ?? null, display: stepCostText(step, step.estimated_cost) },
-      tool_step_note:
-        isToolStep(step) && !hasTokens ? "Tool step · token usage may be unavailable for this step type" : null,
+      tool_step_note: isToolStep(step) && !hasTokens ? toolStepNote : null,
       input_display: displayValueText(step.raw_input),
       output_display: displayValueText(step.raw_output),
       metadata_display: metadataDisplay(step.metadata),
@@ -124,6 +118,21 @@ export function shortDuration(ms: number): string {
 }
 
 export type StepState = "failed" | "slow" | "ok";
+
+// The tone of a step's status pill and dot.
+export const stepStateTone = { failed: "red", slow: "amber", ok: "emerald" } as const satisfies Record<StepState, Tone>;
+
+// The label of a step's status pill: the status label of the lower-cased
+// status.
+export function stepStatusLabel(status: string | null | undefined): string {
+  return statusLabel(status?.toLowerCase());
+}
+
+// The note under a step's figures in the open card: every tool step has it,
+// whatever token counts it carries.
+export function stepCardToolNote(step: StepView): string | null {
+  return isToolStep(step) ? toolStepNote : null;
+}
 
 // A failed step is never slow; slow means strictly above the threshold.
 export function stepState(step: StepView, slowThreshold: number): StepState {

@@ -245,7 +245,14 @@ describe("step metrics", () => {
 
   it("reads finite numbers only", () => {
     expect([1.5, 0, -2, NaN, Infinity, "3", true, null].map(finiteOrNull)).toEqual([
-      1.5, 0, -2, null, null, null, null, null,
+      1.5,
+      0,
+      -2,
+      null,
+      null,
+      null,
+      null,
+      null,
     ]);
     expect(firstMetadataNumber({ a: "1", b: 2 }, ["a", "b"])).toBe(2);
     expect(firstMetadataNumber(null, ["a"])).toBeNull();

@@ -12,23 +12,14 @@ import type { NativeStep } from "./types";
 // Slow-step threshold of the run-detail view, also sent to the engine.
 export const defaultSlowThresholdMs = 1200;
 
-export const phaseOrder = [
-  "Plan",
-  "Retrieve",
-  "Tool",
-  "Reason",
-  "Parse",
-  "Output",
-  "Other",
-] as const;
+export const phaseOrder = ["Plan", "Retrieve", "Tool", "Reason", "Parse", "Output", "Other"] as const;
 export type StepPhase = (typeof phaseOrder)[number];
 
 export type ExecutionKind = "llm" | "tool" | "unknown";
 
 // A step as loaded: a stored step of `get_run_detail`, or a step of a
 // built-in sample run, which carries its own tokens and cost.
-export interface LoadedStep
-  extends Omit<NativeStep, "step_index" | "step_type"> {
+export interface LoadedStep extends Omit<NativeStep, "step_index" | "step_type"> {
   run_id?: number;
   step_index?: number | string | null;
   step_type?: unknown;
@@ -40,10 +31,7 @@ export interface LoadedStep
 
 // A loaded step with its normalised type, tokens and cost; every other
 // member is kept unchanged.
-export type StepView = Omit<
-  LoadedStep,
-  "step_type" | "token_in" | "token_out" | "estimated_cost"
-> & {
+export type StepView = Omit<LoadedStep, "step_type" | "token_in" | "token_out" | "estimated_cost"> & {
   step_type: string;
   token_in: number | null;
   token_out: number | null;
@@ -95,11 +83,26 @@ function normalizedType(text: string): string {
 
 // First matching row wins; the search is a plain substring search.
 const phasePatterns: ReadonlyArray<readonly [StepPhase, RegExp]> = [
-  ["Plan", /(plan|planner|routing|route|intent|decompose|decomposition|decide|decision|task_graph|orchestr|brainstorm)/],
-  ["Retrieve", /(retriev|search|query|rag|vector|embed|kb|knowledge|document|docs|memory|lookup|crm_lookup|fetch_context|web_search)/],
-  ["Tool", /(tool|api|function|call|action|browser|web|http|sql|db|database|execute|execution|calculator|code|python|shell|plugin|retry)/],
-  ["Reason", /(reason|reasoning|llm|model|think|thought|analysis|analyze|reflection|reflect|synthes|summari|judge|evaluate|response_draft)/],
-  ["Parse", /(parse|parser|json|schema|validation|validator|structured_output|structured_output_parser|output_parser|json_parser|json_validation|pydantic|zod)/],
+  [
+    "Plan",
+    /(plan|planner|routing|route|intent|decompose|decomposition|decide|decision|task_graph|orchestr|brainstorm)/,
+  ],
+  [
+    "Retrieve",
+    /(retriev|search|query|rag|vector|embed|kb|knowledge|document|docs|memory|lookup|crm_lookup|fetch_context|web_search)/,
+  ],
+  [
+    "Tool",
+    /(tool|api|function|call|action|browser|web|http|sql|db|database|execute|execution|calculator|code|python|shell|plugin|retry)/,
+  ],
+  [
+    "Reason",
+    /(reason|reasoning|llm|model|think|thought|analysis|analyze|reflection|reflect|synthes|summari|judge|evaluate|response_draft)/,
+  ],
+  [
+    "Parse",
+    /(parse|parser|json|schema|validation|validator|structured_output|structured_output_parser|output_parser|json_parser|json_validation|pydantic|zod)/,
+  ],
   ["Output", /(output|respond|response|answer|final|finalize|result)/],
 ];
 
@@ -113,8 +116,14 @@ function phaseOf(text: string): StepPhase {
 }
 
 const executionKindPatterns: ReadonlyArray<readonly [ExecutionKind, RegExp]> = [
-  ["llm", /(reason|reasoning|llm|model|think|thought|analysis|analyze|reflection|reflect|synthes|summari|judge|evaluate|response_draft|final_answer)/],
-  ["tool", /(crm_lookup|retriev|search|query|rag|vector|embed|kb|knowledge|document|docs|memory|lookup|fetch_context|web_search|tool|api|function|call|action|browser|web|http|sql|db|database|execute|execution|calculator|code|python|shell|plugin|retry)/],
+  [
+    "llm",
+    /(reason|reasoning|llm|model|think|thought|analysis|analyze|reflection|reflect|synthes|summari|judge|evaluate|response_draft|final_answer)/,
+  ],
+  [
+    "tool",
+    /(crm_lookup|retriev|search|query|rag|vector|embed|kb|knowledge|document|docs|memory|lookup|fetch_context|web_search|tool|api|function|call|action|browser|web|http|sql|db|database|execute|execution|calculator|code|python|shell|plugin|retry)/,
+  ],
 ];
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
@@ -180,9 +189,7 @@ export function stepIndexNumber(value: unknown): number {
 export function sortStepsByIndex<T extends { step_index?: unknown }>(steps: unknown): T[] {
   if (!Array.isArray(steps) || steps.length === 0) return [];
   // Array.prototype.sort is stable, so equal indexes keep their order.
-  return [...(steps as T[])].sort(
-    (a, b) => stepIndexNumber(a.step_index) - stepIndexNumber(b.step_index),
-  );
+  return [...(steps as T[])].sort((a, b) => stepIndexNumber(a.step_index) - stepIndexNumber(b.step_index));
 }
 
 // --------------------------------------------------------------- metrics
@@ -248,10 +255,7 @@ export function durationOrZero(value: unknown): number {
 
 // Milliseconds from one ISO 8601 date-time to another; none when either is
 // missing, empty or unreadable.
-export function elapsedMs(
-  start: string | null | undefined,
-  end: string | null | undefined,
-): number | null {
+export function elapsedMs(start: string | null | undefined, end: string | null | undefined): number | null {
   if (!start || !end) return null;
   const elapsed = Date.parse(end) - Date.parse(start);
   return Number.isNaN(elapsed) ? null : elapsed;

@@ -29,19 +29,29 @@ describe("buildTimelineSegments", () => {
       name: "a short step is widened to 6 percent",
       input: [{ duration_ms: 10 }, { duration_ms: 990 }],
       total: 1000,
-      layout: [[0, 10, 0, 6], [10, 1000, 1, 99]],
+      layout: [
+        [0, 10, 0, 6],
+        [10, 1000, 1, 99],
+      ],
     },
     {
       name: "all-zero steps still get the floor",
       input: [{ duration_ms: 0 }, { duration_ms: null }],
       total: 1,
-      layout: [[0, 0, 0, 6], [0, 0, 0, 6]],
+      layout: [
+        [0, 0, 0, 6],
+        [0, 0, 0, 6],
+      ],
     },
     {
       name: "text durations read as numbers, negatives as 0",
       input: [{ duration_ms: "250 ms" as unknown as number }, { duration_ms: -40 }, { duration_ms: 750 }],
       total: 1000,
-      layout: [[0, 250, 0, 25], [250, 250, 25, 6], [250, 1000, 25, 75]],
+      layout: [
+        [0, 250, 0, 25],
+        [250, 250, 25, 6],
+        [250, 1000, 25, 75],
+      ],
     },
   ])("$name", ({ input, total, layout }) => {
     const result = buildTimelineSegments(steps(input.map((s, i) => ({ step_index: i, ...s }))), 1200);
@@ -54,13 +64,44 @@ describe("buildTimelineSegments", () => {
     const result = buildTimelineSegments(
       steps([
         { id: "b", step_index: 2, step_type: "LLM Call", status: "failed", duration_ms: 5 },
-        { id: "a", step_index: 1, step_type: "web search", display_name: "Search", status: "completed", duration_ms: 5 },
+        {
+          id: "a",
+          step_index: 1,
+          step_type: "web search",
+          display_name: "Search",
+          status: "completed",
+          duration_ms: 5,
+        },
       ]),
       100,
     );
     expect(result.segments).toEqual([
-      { id: "a", stepIndex: 1, label: "Search", stepType: "web_search", phase: "Retrieve", status: "completed", startMs: 0, endMs: 5, durationMs: 5, percentStart: 0, percentWidth: 50 },
-      { id: "b", stepIndex: 2, label: "Llm Call", stepType: "llm_call", phase: "Tool", status: "failed", startMs: 5, endMs: 10, durationMs: 5, percentStart: 50, percentWidth: 50 },
+      {
+        id: "a",
+        stepIndex: 1,
+        label: "Search",
+        stepType: "web_search",
+        phase: "Retrieve",
+        status: "completed",
+        startMs: 0,
+        endMs: 5,
+        durationMs: 5,
+        percentStart: 0,
+        percentWidth: 50,
+      },
+      {
+        id: "b",
+        stepIndex: 2,
+        label: "Llm Call",
+        stepType: "llm_call",
+        phase: "Tool",
+        status: "failed",
+        startMs: 5,
+        endMs: 10,
+        durationMs: 5,
+        percentStart: 50,
+        percentWidth: 50,
+      },
     ]);
   });
 });
@@ -113,9 +154,23 @@ describe("buildPhaseTimeline", () => {
   it("counts slow, failed and successful steps and sums tokens and cost", () => {
     const timeline = buildPhaseTimeline(
       steps([
-        { step_index: 1, step_type: "llm", duration_ms: 1200, status: "completed", token_in: 10, token_out: 5, estimated_cost: 0.5 },
+        {
+          step_index: 1,
+          step_type: "llm",
+          duration_ms: 1200,
+          status: "completed",
+          token_in: 10,
+          token_out: 5,
+          estimated_cost: 0.5,
+        },
         { step_index: 2, step_type: "llm", duration_ms: 5000, status: "failed", token_in: -3, estimated_cost: -1 },
-        { step_index: 3, step_type: "llm", duration_ms: 3, status: "success", metadata: { prompt_tokens: 7, cost: 0.25 } },
+        {
+          step_index: 3,
+          step_type: "llm",
+          duration_ms: 3,
+          status: "success",
+          metadata: { prompt_tokens: 7, cost: 0.25 },
+        },
         { step_index: 4, step_type: "llm", duration_ms: 2, status: "running" },
         { step_index: 5, step_type: "llm", duration_ms: 0, status: "Completed" },
       ]),
@@ -163,12 +218,12 @@ describe("buildPhaseTimeline", () => {
   });
 
   it("gives 0 percent for every phase when all durations are 0", () => {
-    const timeline = buildPhaseTimeline(
-      steps([{ step_type: "plan" }, { step_type: "llm", duration_ms: 0 }]),
-      1200,
-    );
+    const timeline = buildPhaseTimeline(steps([{ step_type: "plan" }, { step_type: "llm", duration_ms: 0 }]), 1200);
     expect(timeline.totalDuration).toBe(0);
-    expect(timeline.phases.map((p) => [p.percentOfTrace, p.avgDurationMs])).toEqual([[0, 0], [0, 0]]);
+    expect(timeline.phases.map((p) => [p.percentOfTrace, p.avgDurationMs])).toEqual([
+      [0, 0],
+      [0, 0],
+    ]);
     expect(buildPhaseTimeline([], 1200)).toEqual({ phases: [], totalDuration: 0 });
   });
 });

@@ -183,9 +183,7 @@ export function buildPhaseTimeline(steps: readonly StepView[], slowThreshold: nu
     summary.successRate = (summary.successCount / n) * 100;
     summary.status = phaseStatus(summary.steps, slowThreshold);
   }
-  phases.sort(
-    (a, b) => phaseOrderIndex(a.phase) - phaseOrderIndex(b.phase) || a.startMs - b.startMs,
-  );
+  phases.sort((a, b) => phaseOrderIndex(a.phase) - phaseOrderIndex(b.phase) || a.startMs - b.startMs);
   return { phases, totalDuration: total };
 }
 

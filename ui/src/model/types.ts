@@ -3,13 +3,7 @@
 // import and comparison records in snake_case; root causes and
 // recommendations in camelCase.
 
-export type JsonValue =
-  | null
-  | boolean
-  | number
-  | string
-  | JsonValue[]
-  | { [key: string]: JsonValue };
+export type JsonValue = null | boolean | number | string | JsonValue[] | { [key: string]: JsonValue };
 
 // One row of the store's `runs` table; keys equal the column names.
 export interface StoredRun {

@@ -11,9 +11,30 @@ describe("workspace navigation", () => {
 
   it.each([
     { name: "a recent run from the hub", moves: [{ kind: "open-run", runId: 4, from: "runs" }], back: "runs" },
-    { name: "a compared pair from the runs list", moves: [{ kind: "show", view: "runs" }, { kind: "open-run", runId: 4, compareRunId: 9, from: "runs" }], back: "runs" },
-    { name: "a run just imported", moves: [{ kind: "show", view: "analyze-logs" }, { kind: "open-run", runId: 5, from: "analyze-logs" }], back: "analyze-logs" },
-    { name: "a sample", moves: [{ kind: "show", view: "sample-runs" }, { kind: "open-sample", sample }], back: "sample-runs" },
+    {
+      name: "a compared pair from the runs list",
+      moves: [
+        { kind: "show", view: "runs" },
+        { kind: "open-run", runId: 4, compareRunId: 9, from: "runs" },
+      ],
+      back: "runs",
+    },
+    {
+      name: "a run just imported",
+      moves: [
+        { kind: "show", view: "analyze-logs" },
+        { kind: "open-run", runId: 5, from: "analyze-logs" },
+      ],
+      back: "analyze-logs",
+    },
+    {
+      name: "a sample",
+      moves: [
+        { kind: "show", view: "sample-runs" },
+        { kind: "open-sample", sample },
+      ],
+      back: "sample-runs",
+    },
   ] as { name: string; moves: WorkspaceMove[]; back: string }[])("Back from $name", ({ moves, back }) => {
     const open = play(...moves);
     expect(open.view).toBe("run-detail");
@@ -32,7 +53,8 @@ describe("workspace navigation", () => {
 });
 
 describe("hub texts", () => {
-  const run = (fields: Partial<StoredRun>) => ({ id: 12, title: null, summary: null, source_schema: null, ...fields }) as StoredRun;
+  const run = (fields: Partial<StoredRun>) =>
+    ({ id: 12, title: null, summary: null, source_schema: null, ...fields }) as StoredRun;
 
   it.each([
     { fields: { title: "T", summary: "S" }, title: "T", line: "S" },

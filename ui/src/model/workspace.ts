@@ -1,6 +1,6 @@
 // Where the workspace is (which view, which run or sample is open, where
 // "Back" from an open run leads), and how each way of moving changes it.
-import type { SampleRecord } from "../samples/sampleRuns";
+import type { SampleRecord } from "./sampleRecords";
 
 export type ViewKey = "hub" | "runs" | "sample-runs" | "analyze-logs" | "run-detail";
 

@@ -3,13 +3,33 @@ import { elapsedMs } from "../model/steps";
 import { buildSampleRecord, sampleCatalog } from "./sampleRuns";
 
 const runKeys = [
-  "id", "title", "task_input", "status", "started_at", "ended_at",
-  "total_tokens", "total_cost", "diagnostic_summary", "failure_reason",
+  "id",
+  "title",
+  "task_input",
+  "status",
+  "started_at",
+  "ended_at",
+  "total_tokens",
+  "total_cost",
+  "diagnostic_summary",
+  "failure_reason",
 ];
 const stepKeys = [
-  "id", "step_index", "step_type", "summary", "raw_input", "raw_output", "duration_ms",
-  "token_in", "token_out", "estimated_cost", "created_at", "status", "error_message",
-  "display_name", "metadata",
+  "id",
+  "step_index",
+  "step_type",
+  "summary",
+  "raw_input",
+  "raw_output",
+  "duration_ms",
+  "token_in",
+  "token_out",
+  "estimated_cost",
+  "created_at",
+  "status",
+  "error_message",
+  "display_name",
+  "metadata",
 ];
 
 describe("sample catalogue", () => {
@@ -187,6 +207,8 @@ describe("sample raw texts", () => {
       '{"execution_kind":"tool","phase_hint":"Tool","endpoint":"shipment_status_api","timeout_ms":5000}',
     );
     expect(JSON.stringify(byId.get(3001))).toBe('{"execution_kind":"tool","phase_hint":"Retrieve","result_count":0}');
-    expect(JSON.stringify(byId.get(1002))).toBe('{"model":"gpt-4.1-mini","execution_kind":"llm","phase_hint":"Reason"}');
+    expect(JSON.stringify(byId.get(1002))).toBe(
+      '{"model":"gpt-4.1-mini","execution_kind":"llm","phase_hint":"Reason"}',
+    );
   });
 });

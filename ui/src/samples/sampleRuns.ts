@@ -4,51 +4,7 @@
 // Member order is part of the data: the JSON export writes a sample record
 // unchanged, and the raw texts below are shown and exported verbatim.
 
-import type { JsonValue } from "../model/types";
-
-export interface SampleRun {
-  id: number;
-  title: string;
-  task_input: string;
-  status: string;
-  started_at: string;
-  ended_at: string;
-  total_tokens: number;
-  total_cost: number;
-  diagnostic_summary: string;
-  failure_reason: string | null;
-}
-
-export interface SampleStep {
-  id: number;
-  step_index: number;
-  step_type: string;
-  summary: string;
-  raw_input: string;
-  raw_output: string;
-  duration_ms: number;
-  token_in: number;
-  token_out: number;
-  estimated_cost: number;
-  created_at: string;
-  status: string;
-  error_message: string | null;
-  display_name: string;
-  metadata: { [key: string]: JsonValue };
-}
-
-export interface SampleRecord {
-  run: SampleRun;
-  steps: SampleStep[];
-}
-
-export type SampleValue = "parse" | "timeout" | "retrieval" | "loop";
-
-export interface SampleCatalogEntry {
-  value: SampleValue;
-  label: string;
-  description: string;
-}
+import type { SampleCatalogEntry, SampleRecord, SampleStep } from "../model/sampleRecords";
 
 export const sampleCatalog: readonly SampleCatalogEntry[] = [
   {
@@ -75,8 +31,7 @@ export const sampleCatalog: readonly SampleCatalogEntry[] = [
 
 // ------------------------------------------------------- 9001 parse failure
 
-const acmeSchemaLine =
-  '{ "company": string, "tier": string, "confidence": number, "next_action": string }';
+const acmeSchemaLine = '{ "company": string, "tier": string, "confidence": number, "next_action": string }';
 
 const acmeModelResponse = `Here is the result:
 
@@ -163,13 +118,7 @@ function parseFailureSample(): SampleRecord {
         step_index: 3,
         step_type: "parse",
         summary: "Validate structured output as JSON",
-        raw_input: [
-          "Expected JSON schema:",
-          acmeSchemaLine,
-          "",
-          "Raw model response:",
-          acmeModelResponse,
-        ].join("\n"),
+        raw_input: ["Expected JSON schema:", acmeSchemaLine, "", "Raw model response:", acmeModelResponse].join("\n"),
         raw_output: `{
   "error": "Response parsing failed: invalid JSON format",
   "parser": "json",
@@ -260,8 +209,7 @@ function toolTimeoutSample(): SampleRecord {
         step_type: "llm",
         summary: "Attempt fallback reasoning",
         raw_input: "Summarize delivery risk based on partial order context only.",
-        raw_output:
-          "Unable to provide a reliable shipment-risk summary because live carrier status was unavailable.",
+        raw_output: "Unable to provide a reliable shipment-risk summary because live carrier status was unavailable.",
         duration_ms: 1120,
         token_in: 148,
         token_out: 76,
@@ -414,12 +362,39 @@ function searchLoopSample(): SampleRecord {
       failure_reason: null,
     },
     steps: [
-      searchAttempt(4001, 1, "Search churn dashboard notes", "customer churn increase last month causes",
-        "No relevant notes found", 880, 42, 10, "2026-03-21T14:40:00.880Z"),
-      searchAttempt(4002, 2, "Reformulate and search again", "reasons for higher churn previous month",
-        "Still no relevant results", 920, 46, 12, "2026-03-21T14:40:01.800Z"),
-      searchAttempt(4003, 3, "Try broader search", "customer attrition trends and causes",
-        "No material improvement", 940, 44, 10, "2026-03-21T14:40:02.740Z"),
+      searchAttempt(
+        4001,
+        1,
+        "Search churn dashboard notes",
+        "customer churn increase last month causes",
+        "No relevant notes found",
+        880,
+        42,
+        10,
+        "2026-03-21T14:40:00.880Z",
+      ),
+      searchAttempt(
+        4002,
+        2,
+        "Reformulate and search again",
+        "reasons for higher churn previous month",
+        "Still no relevant results",
+        920,
+        46,
+        12,
+        "2026-03-21T14:40:01.800Z",
+      ),
+      searchAttempt(
+        4003,
+        3,
+        "Try broader search",
+        "customer attrition trends and causes",
+        "No material improvement",
+        940,
+        44,
+        10,
+        "2026-03-21T14:40:02.740Z",
+      ),
       {
         id: 4004,
         step_index: 4,

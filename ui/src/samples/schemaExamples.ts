@@ -2,12 +2,7 @@
 // each importing as the shape it names. `support` is the support level the
 // importer gives that shape, as a display word.
 
-export interface SchemaExample {
-  title: string;
-  support: string;
-  description: string;
-  snippet: string;
-}
+import type { SchemaExample } from "../model/sampleRecords";
 
 const lines = (...rows: string[]) => rows.join("\n");
 
@@ -126,12 +121,6 @@ export const schemaExamples: readonly SchemaExample[] = [
     title: "Unsupported JSON",
     support: "Best Effort",
     description: "Unknown structures are preserved and imported as generic JSON with warnings.",
-    snippet: lines(
-      "{",
-      '  "foo": "bar",',
-      '  "numbers": [1, 2, 3],',
-      '  "random_object": { "a": 10, "b": 20 }',
-      "}",
-    ),
+    snippet: lines("{", '  "foo": "bar",', '  "numbers": [1, 2, 3],', '  "random_object": { "a": 10, "b": 20 }', "}"),
   },
 ];

@@ -5,7 +5,14 @@ import type { StoredRun, StoredStep } from "../model/types";
 import { exportRunReport, type ExportServices } from "./exportReport";
 
 function stored(id: number, title: string) {
-  const run = { id, title, status: "completed", import_warnings: [], created_at: "c", updated_at: "u" } as unknown as StoredRun;
+  const run = {
+    id,
+    title,
+    status: "completed",
+    import_warnings: [],
+    created_at: "c",
+    updated_at: "u",
+  } as unknown as StoredRun;
   const steps = [{ id: 1, run_id: id, step_index: 0, step_type: "llm", duration_ms: 5 } as StoredStep];
   return toRunDetailView({ run, steps });
 }
@@ -43,10 +50,15 @@ describe("exportRunReport", () => {
   it("writes the indented report to the chosen path and says where", async () => {
     const { fake, events } = services(() => Promise.resolve("/tmp/x/report.json"));
     await exportRunReport(state(), view, fake);
-    expect(events[0]).toEqual(["ask", { defaultPath: "a_b__c_report.json", filters: [{ name: "JSON", extensions: ["json"] }] }]);
+    expect(events[0]).toEqual([
+      "ask",
+      { defaultPath: "a_b__c_report.json", filters: [{ name: "JSON", extensions: ["json"] }] },
+    ]);
     const [kind, path, text] = events[1] as [string, string, string];
     expect([kind, path]).toEqual(["write", "/tmp/x/report.json"]);
-    expect(text.startsWith('{\n  "exported_at": "2026-01-02T03:04:05.006Z",\n  "export_type": "quorvel-run-report",')).toBe(true);
+    expect(
+      text.startsWith('{\n  "exported_at": "2026-01-02T03:04:05.006Z",\n  "export_type": "quorvel-run-report",'),
+    ).toBe(true);
     expect(JSON.parse(text).meta.run_id).toBe(4);
     expect(events[2]).toEqual(["alert", "Exported JSON to:\n/tmp/x/report.json"]);
     expect(events).toHaveLength(3);

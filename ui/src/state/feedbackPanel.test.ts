@@ -29,8 +29,17 @@ describe("feedback form", () => {
     { verdict: "incorrect" as const, reviewStep: "idle", detailsShown: true },
     { verdict: "partly_correct" as const, reviewStep: "idle", detailsShown: true },
   ])("choosing $verdict clears the status", ({ verdict, reviewStep, detailsShown }) => {
-    const refused = run([{ kind: "refused", message: "x" }, { kind: "review-step", step: "form" }]);
-    const after = run([{ kind: "refused", message: "x" }, { kind: "choose-verdict", verdict }], refused);
+    const refused = run([
+      { kind: "refused", message: "x" },
+      { kind: "review-step", step: "form" },
+    ]);
+    const after = run(
+      [
+        { kind: "refused", message: "x" },
+        { kind: "choose-verdict", verdict },
+      ],
+      refused,
+    );
     expect(after).toMatchObject({ verdict, reviewStep, detailsShown, status: { kind: "idle" } });
   });
 
@@ -116,7 +125,10 @@ async function submitFrom(
 describe("submitFeedback", () => {
   it("saves, then offers the same record to the backend, then thanks", async () => {
     const { state, calls, seen } = await submitFrom(
-      [{ kind: "choose-verdict", verdict: "incorrect" }, { kind: "type", field: "note", value: "off" }],
+      [
+        { kind: "choose-verdict", verdict: "incorrect" },
+        { kind: "type", field: "note", value: "off" },
+      ],
       "incorrect",
       false,
     );
@@ -145,7 +157,10 @@ describe("submitFeedback", () => {
 
   it("keeps the form and sends nothing remote when the local save fails", async () => {
     const { state, calls } = await submitFrom(
-      [{ kind: "choose-verdict", verdict: "partly_correct" }, { kind: "type", field: "note", value: "kept" }],
+      [
+        { kind: "choose-verdict", verdict: "partly_correct" },
+        { kind: "type", field: "note", value: "kept" },
+      ],
       "partly_correct",
       false,
       { save: () => Promise.reject("Failed to open SQLite database x: y") },
@@ -172,7 +187,8 @@ describe("submitFeedback", () => {
         { kind: "type", field: "reviewText", value: "漢".repeat(700) },
         { kind: "consent", consent: "no" },
       ] as FeedbackAction[],
-      message: '"Short review" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
+      message:
+        '"Short review" is too long to save: it takes 2,100 bytes, and at most 2,048 are allowed. Shorten it and try again.',
     },
   ])("refuses $name before sending anything", async ({ actions, message }) => {
     const { state, calls, seen } = await submitFrom(

@@ -20,7 +20,8 @@ import {
 } from "../model/feedback";
 
 export type ReviewStep = "idle" | "ask" | "form";
-export type FeedbackStatus = { kind: "idle" } | { kind: "error"; message: string } | { kind: "success"; message: string };
+export type FeedbackStatus =
+  { kind: "idle" } | { kind: "error"; message: string } | { kind: "success"; message: string };
 
 export interface FeedbackPanelState {
   expanded: boolean;

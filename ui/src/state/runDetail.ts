@@ -7,23 +7,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { analyzeCompare, analyzeRun } from "../api/analysis";
 import { getRunDetail } from "../api/runs";
 import { buildAnalyzeRequest, buildCompareRequest } from "../model/analysis";
-import {
-  deriveRunDetailState,
-  viewSteps,
-  type RunDetailRecord,
-  type RunDetailState,
-} from "../model/runDetailState";
+import { deriveRunDetailState, viewSteps, type RunDetailRecord, type RunDetailState } from "../model/runDetailState";
 import { toRunDetailView } from "../model/runView";
 import { primeKeywordFacts } from "../model/reasoningGraph";
 import { defaultSlowThresholdMs, type StepView } from "../model/steps";
 import type { RunComparison, RunDiagnosis } from "../model/types";
-import {
-  initialSnapshot,
-  LatestOnly,
-  RunDetailLoader,
-  type LoaderDeps,
-  type LoaderSnapshot,
-} from "./runDetailLoader";
+import { initialSnapshot, LatestOnly, RunDetailLoader, type LoaderDeps, type LoaderSnapshot } from "./runDetailLoader";
 
 export interface RunDetailInputs {
   runId: number | null;
@@ -70,21 +59,24 @@ function useLoader({ runId, compareRunId, sampleData }: RunDetailInputs) {
 }
 
 // The reply of the newest `request`, started whenever `request` changes;
-// null when there is nothing to ask (or the call failed).
-function useNewestReply<T>(request: (() => Promise<T>) | null): T | null {
-  const [reply, setReply] = useState<T | null>(null);
+// null when there is nothing to ask (or the call failed). `pending` holds
+// while there is a request and none has been answered yet: before that the
+// view has no diagnosis to stand by, not even the absence of one.
+function useNewestReply<T>(request: (() => Promise<T>) | null): { reply: T | null; pending: boolean } {
+  const [answer, setAnswer] = useState<{ reply: T | null; answered: boolean }>({ reply: null, answered: false });
   const latest = useRef(new LatestOnly<T>());
   useEffect(() => {
     const runner = latest.current;
+    const apply = (reply: T | null) => setAnswer({ reply, answered: runner.answered() });
     if (request === null) {
-      runner.start(null, setReply);
+      runner.start(null, apply);
       return () => runner.cancel();
     }
     // Asked once the new records are on screen: writing out a large run's
     // request holds the page for a moment.
     let timer = 0;
     const frame = window.requestAnimationFrame(() => {
-      timer = window.setTimeout(() => runner.start(request, setReply), 0);
+      timer = window.setTimeout(() => runner.start(request, apply), 0);
     });
     return () => {
       window.cancelAnimationFrame(frame);
@@ -92,7 +84,7 @@ function useNewestReply<T>(request: (() => Promise<T>) | null): T | null {
       runner.cancel();
     };
   }, [request]);
-  return reply;
+  return { reply: answer.reply, pending: request !== null && !answer.answered };
 }
 
 // Reads the steps' keyword facts in small slices while the page is idle,
@@ -129,10 +121,7 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
   const compareRun = compareData?.run ?? null;
 
   const diagnose = useMemo(
-    () =>
-      run && steps.length > 0
-        ? () => analyzeRun(buildAnalyzeRequest(run, steps, defaultSlowThresholdMs))
-        : null,
+    () => (run && steps.length > 0 ? () => analyzeRun(buildAnalyzeRequest(run, steps, defaultSlowThresholdMs)) : null),
     [run, steps],
   );
   const compare = useMemo(
@@ -142,9 +131,9 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
         : null,
     [run, steps, compareRun, compareSteps],
   );
-  const analysis = useNewestReply<RunDiagnosis>(diagnose);
+  const { reply: analysis, pending: analysisPending } = useNewestReply<RunDiagnosis>(diagnose);
   usePrimedGraph(steps);
-  const compareAnalysis = useNewestReply<RunComparison>(compare);
+  const { reply: compareAnalysis, pending: compareAnalysisPending } = useNewestReply<RunComparison>(compare);
 
   const state = useMemo(
     () =>
@@ -153,11 +142,23 @@ export function useRunDetail(inputs: RunDetailInputs, stepFilter: string): RunDe
         compareData,
         analysis,
         compareAnalysis,
+        analysisPending,
+        compareAnalysisPending,
         stepFilter,
         steps,
         compareSteps,
       }),
-    [data, compareData, analysis, compareAnalysis, stepFilter, steps, compareSteps],
+    [
+      data,
+      compareData,
+      analysis,
+      compareAnalysis,
+      analysisPending,
+      compareAnalysisPending,
+      stepFilter,
+      steps,
+      compareSteps,
+    ],
   );
   return { ...snapshot, state, refresh };
 }

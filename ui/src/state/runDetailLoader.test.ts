@@ -22,8 +22,7 @@ function harness(inputs: Partial<LoaderInputs>) {
   const loader = new RunDetailLoader(
     { runId: null, compareRunId: null, sampleData: null, ...inputs },
     {
-      loadRecord: (id) =>
-        new Promise<RunDetailRecord>((resolve, reject) => calls.push({ id, resolve, reject })),
+      loadRecord: (id) => new Promise<RunDetailRecord>((resolve, reject) => calls.push({ id, resolve, reject })),
       setInterval: (callback) => {
         tick = callback;
         return 1;
@@ -181,26 +180,98 @@ describe("LatestOnly", () => {
     const applied: (string | null)[] = [];
     let first!: (v: string) => void;
     let second!: (v: string) => void;
-    latest.start(() => new Promise((r) => (first = r)), (v) => applied.push(v));
-    latest.start(() => new Promise((r) => (second = r)), (v) => applied.push(v));
+    latest.start(
+      () => new Promise((r) => (first = r)),
+      (v) => applied.push(v),
+    );
+    latest.start(
+      () => new Promise((r) => (second = r)),
+      (v) => applied.push(v),
+    );
     second("new");
     first("old");
     await new Promise((r) => setTimeout(r, 0));
     expect(applied).toEqual(["new"]);
 
     let third!: (v: string) => void;
-    latest.start(() => new Promise((r) => (third = r)), (v) => applied.push(v));
+    latest.start(
+      () => new Promise((r) => (third = r)),
+      (v) => applied.push(v),
+    );
     latest.cancel();
     third("late");
     await new Promise((r) => setTimeout(r, 0));
     expect(applied).toEqual(["new"]);
   });
 
+  it("counts as answered from the first reply or failure of a request, and not before", async () => {
+    const settle = () => new Promise((r) => setTimeout(r, 0));
+    const cases: {
+      name: string;
+      answer: (resolve: (v: string) => void, reject: (e: unknown) => void) => void;
+      value: string | null;
+    }[] = [
+      { name: "a reply", answer: (resolve) => resolve("diagnosis"), value: "diagnosis" },
+      { name: "a failure", answer: (_, reject) => reject("Run contains too many steps"), value: null },
+    ];
+    for (const { name, answer, value } of cases) {
+      const latest = new LatestOnly<string>();
+      const applied: (string | null)[] = [];
+      // Nothing to ask is no answer.
+      latest.start(null, (v) => applied.push(v));
+      expect(latest.answered(), name).toBe(false);
+
+      let stale!: (v: string) => void;
+      let resolve!: (v: string) => void;
+      let reject!: (e: unknown) => void;
+      latest.start(
+        () => new Promise((r) => (stale = r)),
+        (v) => applied.push(v),
+      );
+      latest.start(
+        () => new Promise((r, j) => ((resolve = r), (reject = j))),
+        (v) => applied.push(v),
+      );
+      // A reply that a newer request overtook answers nothing.
+      stale("old");
+      await settle();
+      expect(latest.answered(), name).toBe(false);
+
+      answer(resolve, reject);
+      await settle();
+      expect(latest.answered(), name).toBe(true);
+      expect(applied, name).toEqual([null, value]);
+
+      // Later requests keep it answered while they are on their way.
+      latest.start(
+        () => new Promise(() => {}),
+        (v) => applied.push(v),
+      );
+      expect(latest.answered(), name).toBe(true);
+    }
+  });
+
+  it("is not answered by a reply that comes after cancel", async () => {
+    const latest = new LatestOnly<string>();
+    let late!: (v: string) => void;
+    latest.start(
+      () => new Promise((r) => (late = r)),
+      () => {},
+    );
+    latest.cancel();
+    late("late");
+    await new Promise((r) => setTimeout(r, 0));
+    expect(latest.answered()).toBe(false);
+  });
+
   it("turns a failure into none and no request into none at once", async () => {
     const latest = new LatestOnly<string>();
     const applied: (string | null)[] = [];
     latest.start(null, (v) => applied.push(v));
-    latest.start(() => Promise.reject(new Error("x")), (v) => applied.push(v));
+    latest.start(
+      () => Promise.reject(new Error("x")),
+      (v) => applied.push(v),
+    );
     await new Promise((r) => setTimeout(r, 0));
     expect(applied).toEqual([null, null]);
   });

@@ -171,6 +171,7 @@ export class RunDetailLoader {
 // dropped. While a request is pending the last applied value stays.
 export class LatestOnly<T> {
   private ticket = 0;
+  private answeredOnce = false;
 
   start(request: (() => Promise<T>) | null, apply: (value: T | null) => void): void {
     const ticket = ++this.ticket;
@@ -178,17 +179,21 @@ export class LatestOnly<T> {
       apply(null);
       return;
     }
-    request().then(
-      (value) => {
-        if (ticket === this.ticket) apply(value);
-      },
-      () => {
-        if (ticket === this.ticket) apply(null);
-      },
-    );
+    const settle = (value: T | null) => {
+      if (ticket !== this.ticket) return;
+      this.answeredOnce = true;
+      apply(value);
+    };
+    request().then(settle, () => settle(null));
   }
 
   cancel(): void {
     this.ticket += 1;
+  }
+
+  // Whether a request has been answered, by its reply or its failure; until
+  // then the caller has nothing of its own to show.
+  answered(): boolean {
+    return this.answeredOnce;
   }
 }

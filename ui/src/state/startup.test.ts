@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { installFakeShell } from "../bridge/fakeShell";
+import { installFakeShell } from "../../test-support/fakeShell";
 import { loadBackendInfo, loadDeviceId } from "./startup";
 
 const shell = installFakeShell();
@@ -37,6 +37,10 @@ describe("loadBackendInfo", () => {
       command: "get_in_app_notifications",
       args: { payload: { version: "0.2.1", channel: "stable" } },
     });
-    expect(Object.keys((shell.calls[1].args as { payload: object }).payload).sort()).toEqual(["channel", "platform", "version"]);
+    expect(Object.keys((shell.calls[1].args as { payload: object }).payload).sort()).toEqual([
+      "channel",
+      "platform",
+      "version",
+    ]);
   });
 });

@@ -28,7 +28,12 @@ export function useOpenWhenClosed(closedKey: string | null, open: (key: string) 
 // Acts once on each new non-null value: `now` at once, `later` `delayMs`
 // after it. The same value is not acted on twice in a row; a newer value,
 // or the component going away, cancels a pending `later`.
-export function useOnNewValue<T>(value: T | null, delayMs: number, now: (value: T) => void, later: (value: T) => void): void {
+export function useOnNewValue<T>(
+  value: T | null,
+  delayMs: number,
+  now: (value: T) => void,
+  later: (value: T) => void,
+): void {
   const last = useRef<T | null>(null);
   const actions = useRef({ now, later });
   useEffect(() => {

@@ -7,8 +7,6 @@ import type { StepView } from "../../model/steps";
 import { useFeedbackPanel, type FeedbackAction, type TextField } from "../../state/feedbackPanel";
 import "./feedback.css";
 
-export type { TraceFormat };
-
 export interface FeedbackPanelProps {
   runId: number | string | null;
   compareRunId?: number | string | null;
@@ -38,7 +36,16 @@ interface TextFieldProps {
   dispatch: (action: FeedbackAction) => void;
 }
 
-function LimitedField({ field, label, value, placeholder, limit, counter = false, multiline = false, dispatch }: TextFieldProps) {
+function LimitedField({
+  field,
+  label,
+  value,
+  placeholder,
+  limit,
+  counter = false,
+  multiline = false,
+  dispatch,
+}: TextFieldProps) {
   const id = useId();
   const onChange = (text: string) => dispatch({ kind: "type", field, value: text });
   return (
@@ -67,9 +74,25 @@ function LimitedField({ field, label, value, placeholder, limit, counter = false
   );
 }
 
-function Choice({ active, disabled, onClick, children }: { active: boolean; disabled?: boolean; onClick: () => void; children: ReactNode }) {
+function Choice({
+  active,
+  disabled,
+  onClick,
+  children,
+}: {
+  active: boolean;
+  disabled?: boolean;
+  onClick: () => void;
+  children: ReactNode;
+}) {
   return (
-    <Button size="sm" className={active ? "is-active" : undefined} aria-pressed={active} disabled={disabled} onClick={onClick}>
+    <Button
+      size="sm"
+      className={active ? "is-active" : undefined}
+      aria-pressed={active}
+      disabled={disabled}
+      onClick={onClick}
+    >
       {children}
     </Button>
   );
@@ -121,8 +144,8 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
         <div className="feedback-form">
           <p className="feedback-notice">
             This saves a privacy-minimized feedback record locally on your device and then tries to submit the same
-            record to the configured backend. It stores the diagnosis outcome, recommendation labels, basic run
-            metrics, and your note. It does not upload raw trace content.
+            record to the configured backend. It stores the diagnosis outcome, recommendation labels, basic run metrics,
+            and your note. It does not upload raw trace content.
           </p>
 
           <div className="feedback-summary">
@@ -168,7 +191,11 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
               <p className="feedback-box-title">Thanks, that is helpful. Would you like to leave a short review?</p>
               <p className="muted">You can skip this and still send the thumbs-up feedback.</p>
               <div className="row">
-                <Button variant="primary" disabled={saving} onClick={() => dispatch({ kind: "review-step", step: "form" })}>
+                <Button
+                  variant="primary"
+                  disabled={saving}
+                  onClick={() => dispatch({ kind: "review-step", step: "form" })}
+                >
                   Yes, leave a review
                 </Button>
                 <Button disabled={saving} onClick={() => submit("correct", false)}>
@@ -274,9 +301,8 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
           )}
 
           <p className="faint feedback-captured">
-            Captured with feedback: diagnosis label, outcome, recommendation labels, step type/status/duration
-            summary, and run totals. Not captured here: full raw trace content beyond what is already stored locally
-            for the run.
+            Captured with feedback: diagnosis label, outcome, recommendation labels, step type/status/duration summary,
+            and run totals. Not captured here: full raw trace content beyond what is already stored locally for the run.
           </p>
 
           <div className="feedback-status-row">

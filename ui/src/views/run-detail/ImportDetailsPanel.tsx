@@ -1,10 +1,5 @@
 import { Chip, toneClass } from "../../components";
-import {
-  hasImportDetails,
-  supportLevelLabel,
-  supportLevelText,
-  supportLevelTone,
-} from "../../model/importSupport";
+import { hasImportDetails, supportLevelLabel, supportLevelText, supportLevelTone } from "../../model/importSupport";
 import type { RunRecord } from "../../model/runView";
 
 // How the open run entered the store: adapter, support level, schema and

@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useMemo, type Ref } from "react";
 import { VirtualList } from "../../components";
 import type { RunDetailRecord } from "../../model/runDetailState";
 
@@ -7,12 +7,14 @@ import type { RunDetailRecord } from "../../model/runDetailState";
 export function RawJsonSection({
   data,
   compareData,
+  ref,
 }: {
   data: RunDetailRecord | null;
   compareData: RunDetailRecord | null;
+  ref?: Ref<HTMLElement>;
 }) {
   return (
-    <section className="stack raw-json" aria-label="Raw JSON">
+    <section ref={ref} className="stack raw-json" aria-label="Raw JSON">
       <h3>Raw JSON</h3>
       <JsonLines caption="Primary run" value={data} />
       {compareData && <JsonLines caption="Compare run" value={compareData} />}

@@ -1,14 +1,14 @@
-import { useCallback, useState } from "react";
-import { Button, Chip, Spinner, TabPanel, Tabs, type TabItem } from "../../components";
+import type { ReactNode } from "react";
+import { Button, Chip, Spinner, TabPanel, Tabs } from "../../components";
+import { runFeedbackFacts } from "../../model/feedback";
 import { outcomeLabel, outcomeTone, capitalizeFirst, runStatusTone } from "../../model/outcome";
-import type { RunDetailRecord, RunDetailState } from "../../model/runDetailState";
+import type { RunDetailState } from "../../model/runDetailState";
 import type { RunRecord } from "../../model/runView";
 import { hasImportDetails } from "../../model/importSupport";
-import type { SampleRecord } from "../../samples/sampleRuns";
-import { useCopyMark } from "../../state/copyMark";
-import { useRunDetail } from "../../state/runDetail";
+import type { SampleRecord } from "../../model/sampleRecords";
+import { useRunDetailView, type RunDetailViewHandle } from "../../state/runDetailView";
 import { ExportButton } from "../export/ExportButton";
-import { FeedbackPanel, type TraceFormat } from "../feedback/FeedbackPanel";
+import { FeedbackPanel } from "../feedback/FeedbackPanel";
 import { CompareSummaryPanel } from "./compare/CompareSummaryPanel";
 import { StepComparisonPanel } from "./compare/StepComparisonPanel";
 import { ImportDetailsPanel } from "./ImportDetailsPanel";
@@ -28,172 +28,74 @@ export interface RunDetailViewProps {
   onBack: () => void;
 }
 
-export type TabKey = "summary" | "timeline" | "reasoning" | "execution" | "compare_summary" | "compare";
-
-const singleTabs: readonly TabItem<TabKey>[] = [
-  { key: "summary", label: "Summary" },
-  { key: "timeline", label: "Phase Timeline" },
-  { key: "reasoning", label: "Reasoning Graph" },
-  { key: "execution", label: "Step Details" },
-];
-const compareTabs: readonly TabItem<TabKey>[] = [
-  { key: "compare_summary", label: "Compare Summary" },
-  { key: "compare", label: "Step Comparison" },
-];
-
-// Tabs of the other mode fall back to the first tab of this one.
-function tabFor(tab: TabKey, comparing: boolean): TabKey {
-  if (!comparing && (tab === "compare_summary" || tab === "compare")) return "summary";
-  if (comparing && (tab === "summary" || tab === "timeline" || tab === "reasoning")) return "compare_summary";
-  return tab;
-}
-
-function traceFormatOf(run: RunRecord | null): TraceFormat {
-  const schema = run?.source_schema;
-  return schema === "native" || schema === "otel" || schema === "openinference" ? schema : "unknown";
-}
-
-function numberOrNull(value: unknown): number | null {
-  return typeof value === "number" ? value : null;
+// The view's outer element, named by the runs it shows.
+function Frame({
+  runId,
+  compareRunId,
+  children,
+}: {
+  runId: number | null;
+  compareRunId: number | null;
+  children: ReactNode;
+}) {
+  return (
+    <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
+      {children}
+    </div>
+  );
 }
 
 // One stored run, two compared runs, or a built-in sample.
 export function RunDetailView({ runId, compareRunId, sampleData, onBack }: RunDetailViewProps) {
-  const [stepFilter, setStepFilter] = useState("all");
-  const detail = useRunDetail(
-    { runId: sampleData ? null : runId, compareRunId: sampleData ? null : compareRunId, sampleData: sampleData as RunDetailRecord | null },
-    stepFilter,
-  );
-  const [activeTab, setActiveTab] = useState<TabKey>(compareRunId !== null && !sampleData ? "compare_summary" : "summary");
-  const [focusStepIndex, setFocusStepIndex] = useState<number | null>(null);
-  const [focusedPhase, setFocusedPhase] = useState<string | null>(null);
-  const [openSteps, setOpenSteps] = useState<Readonly<Record<string, boolean>>>({});
-  const [fixOpen, setFixOpen] = useState(false);
-  const [rawShown, setRawShown] = useState(false);
-  const { copiedKey, copyToClipboard } = useCopyMark();
+  const view = useRunDetailView({ runId, compareRunId, sampleData });
+  const { detail, standIn, tab } = view;
 
-  const toggleStep = useCallback((key: string) => setOpenSteps((open) => ({ ...open, [key]: !open[key] })), []);
-  const openStep = useCallback(
-    (key: string) => setOpenSteps((open) => (open[key] ? open : { ...open, [key]: true })),
-    [],
-  );
-  const clearFocusStepIndex = useCallback(() => setFocusStepIndex(null), []);
-  const clearFocusedPhase = useCallback(() => setFocusedPhase(null), []);
-
-  if (detail.loading) {
+  if (standIn) {
     return (
-      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
+      <Frame runId={runId} compareRunId={compareRunId}>
         <div className="row">
           <Button onClick={onBack}>Back</Button>
         </div>
-        <Spinner label="Loading run detail..." />
-      </div>
-    );
-  }
-  const data = detail.data;
-  if (!data || data.error !== undefined) {
-    return (
-      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
-        <div className="row">
-          <Button onClick={onBack}>Back</Button>
-        </div>
-        <p className="error-text" role="alert">
-          {data?.error ?? "Run not found."}
-        </p>
-      </div>
-    );
-  }
-  if (!data.run) {
-    return (
-      <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
-        <div className="row">
-          <Button onClick={onBack}>Back</Button>
-        </div>
-        <p className="error-text" role="alert">
-          Invalid API response: missing run data.
-        </p>
-      </div>
+        {standIn.kind === "loading" ? (
+          <Spinner label="Loading run detail..." />
+        ) : (
+          <p className="error-text" role="alert">
+            {standIn.text}
+          </p>
+        )}
+      </Frame>
     );
   }
 
   const state = detail.state;
-  const comparing = state.compareRun !== null;
-  const tab = tabFor(activeTab, comparing);
-  const view: ViewActions = {
-    tab,
-    focusStepIndex,
-    focusedPhase,
-    openSteps,
-    fixOpen,
-    copiedKey,
-    copyToClipboard,
-    toggleStep,
-    openStep,
-    setStepFilter,
-    clearFocusStepIndex,
-    clearFocusedPhase,
-    toggleFix: () => setFixOpen((open) => !open),
-    jumpToStep: (index) => {
-      setFocusStepIndex(index);
-      setFocusedPhase(null);
-      setActiveTab("timeline");
-    },
-    focusStep: (index) => {
-      setFocusStepIndex(index);
-      setActiveTab("execution");
-    },
-  };
-
   return (
-    <div className="view run-detail" data-run-id={runId ?? undefined} data-compare-run-id={compareRunId ?? undefined}>
-      <RunHeader
-        state={state}
-        isSampleRun={detail.isSampleRun}
-        onBack={onBack}
-      />
+    <Frame runId={runId} compareRunId={compareRunId}>
+      <RunHeader state={state} isSampleRun={detail.isSampleRun} onBack={onBack} />
       <div className="row run-actions">
         {!detail.isSampleRun && <Button onClick={detail.refresh}>Refresh</Button>}
-        <ExportButton state={state} activeTab={tab} focusStepIndex={focusStepIndex} />
-        <Button onClick={() => setRawShown((shown) => !shown)} aria-pressed={rawShown}>
-          {rawShown ? "Hide Raw JSON" : "Show Raw JSON"}
+        <ExportButton state={state} activeTab={tab} focusStepIndex={view.focusStepIndex} />
+        <Button onClick={view.toggleRaw} aria-pressed={view.rawShown}>
+          {view.rawShown ? "Hide Raw JSON" : "Show Raw JSON"}
         </Button>
         {!detail.isSampleRun && (
           <Button onClick={() => window.alert("Replay is currently unavailable in local-only mode.")}>Replay</Button>
         )}
       </div>
       <div className="run-tabs">
-        <Tabs
-          tabs={comparing ? compareTabs : singleTabs}
-          active={tab}
-          onChange={setActiveTab}
-          label="Run detail"
-          idBase="run-detail"
-        />
+        <Tabs tabs={view.tabs} active={tab} onChange={view.showTab} label="Run detail" idBase="run-detail" />
       </div>
       <TabPanel idBase="run-detail" tabKey={tab}>
         <ActivePanel state={state} view={view} />
       </TabPanel>
-      {rawShown && <RawJsonSection data={state.data} compareData={comparing ? state.compareData : null} />}
-    </div>
+      {view.rawShown && (
+        <RawJsonSection
+          ref={view.rawSection}
+          data={state.data}
+          compareData={view.comparing ? state.compareData : null}
+        />
+      )}
+    </Frame>
   );
-}
-
-interface ViewActions {
-  tab: TabKey;
-  focusStepIndex: number | null;
-  focusedPhase: string | null;
-  openSteps: Readonly<Record<string, boolean>>;
-  fixOpen: boolean;
-  copiedKey: string | null;
-  copyToClipboard: (key: string, text: string, label: string) => void;
-  toggleStep: (key: string) => void;
-  openStep: (key: string) => void;
-  setStepFilter: (type: string) => void;
-  clearFocusStepIndex: () => void;
-  clearFocusedPhase: () => void;
-  toggleFix: () => void;
-  jumpToStep: (index: number) => void;
-  focusStep: (index: number) => void;
 }
 
 function RunHeader({
@@ -215,7 +117,11 @@ function RunHeader({
         {!compareRun && (
           <>
             <Chip tone={runStatusTone(run.status)}>{`Status: ${capitalizeFirst(run.status)}`}</Chip>
-            <Chip tone={outcomeTone(state.outcome)}>{`Outcome: ${outcomeLabel(state.outcome)}`}</Chip>
+            {state.diagnosisPending ? (
+              <Chip tone="slate">Outcome: Loading...</Chip>
+            ) : (
+              <Chip tone={outcomeTone(state.outcome)}>{`Outcome: ${outcomeLabel(state.outcome)}`}</Chip>
+            )}
           </>
         )}
         <Chip tone="slate">{`Run #${run.id}`}</Chip>
@@ -255,13 +161,15 @@ function RunHeader({
   );
 }
 
-function ActivePanel({ state, view }: { state: RunDetailState; view: ViewActions }) {
+function ActivePanel({ state, view }: { state: RunDetailState; view: RunDetailViewHandle }) {
   const run = state.run as RunRecord;
   switch (view.tab) {
-    case "summary":
+    case "summary": {
+      const facts = runFeedbackFacts(run);
       return (
         <div className="stack">
           <RunSummaryPanel
+            diagnosisPending={state.diagnosisPending}
             outcome={state.outcome}
             rootCause={state.rootCause}
             secondaryIssues={state.secondaryIssues}
@@ -286,12 +194,13 @@ function ActivePanel({ state, view }: { state: RunDetailState; view: ViewActions
             steps={state.steps}
             traceDuration={state.traceDuration}
             wallTimeMs={state.wallTimeMs}
-            totalTokens={numberOrNull(run.total_tokens)}
-            totalCost={numberOrNull(run.total_cost)}
-            traceFormat={traceFormatOf(run)}
+            totalTokens={facts.totalTokens}
+            totalCost={facts.totalCost}
+            traceFormat={facts.traceFormat}
           />
         </div>
       );
+    }
     case "timeline":
       return (
         <PhaseTimelineTab
@@ -336,6 +245,8 @@ function ActivePanel({ state, view }: { state: RunDetailState; view: ViewActions
     case "compare_summary":
       return (
         <CompareSummaryPanel
+          diagnosisPending={state.diagnosisPending}
+          comparisonPending={state.comparisonPending}
           compareDiagnosis={state.compareDiagnosis}
           compareRecommendations={state.compareRecommendations}
           compareRun={state.compareRun as RunRecord}

@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { Button, Card, Chip, PageHeader } from "../../components";
-import { buildSampleRecord, sampleCatalog, type SampleRecord, type SampleValue } from "../../samples/sampleRuns";
+import type { SampleRecord, SampleValue } from "../../model/sampleRecords";
+import { buildSampleRecord, sampleCatalog } from "../../samples/sampleRuns";
 import "./sampleRuns.css";
 
 export interface SampleRunsViewProps {

@@ -3,7 +3,8 @@ import { Button, Chip } from "../../components";
 import { snakeToTitle, supportChipTone } from "../../model/labels";
 import type { SupportedSchema } from "../../model/types";
 import { schemaExamples } from "../../samples/schemaExamples";
-import { useCopyMarker, useSupportedSchemas } from "../../state/importLogs";
+import { exampleCopyMark, useCopyMark } from "../../state/copyMark";
+import { useSupportedSchemas } from "../../state/importLogs";
 
 const legend = [
   { text: "Native = highest confidence", tone: "green" },
@@ -36,7 +37,7 @@ function SchemaRow({ row }: { row: SupportedSchema }) {
 export function SupportedSchemasPanel() {
   const [open, setOpen] = useState(false);
   const { schemas, loading, error } = useSupportedSchemas();
-  const { copied, copy } = useCopyMarker();
+  const { copiedKey, copyToClipboard } = useCopyMark(exampleCopyMark);
   const bodyId = useId();
 
   return (
@@ -50,7 +51,9 @@ export function SupportedSchemasPanel() {
       >
         <span className="schemas-toggle-text">
           <span className="schemas-caption">Supported Schemas</span>
-          <span className="muted">See accepted JSON shapes, support levels, and copyable examples before importing.</span>
+          <span className="muted">
+            See accepted JSON shapes, support levels, and copyable examples before importing.
+          </span>
         </span>
         <span className="schemas-toggle-state">{open ? "Hide" : "Show"}</span>
       </button>
@@ -79,7 +82,7 @@ export function SupportedSchemasPanel() {
           )}
           <div className="schema-examples">
             {schemaExamples.map((example) => {
-              const isCopied = copied === example.title;
+              const isCopied = copiedKey === example.title;
               return (
                 <article key={example.title} className="schema-example" aria-label={example.title}>
                   <header className="schema-example-head">
@@ -90,7 +93,7 @@ export function SupportedSchemasPanel() {
                     <Button
                       size="sm"
                       className={isCopied ? "tone-emerald" : undefined}
-                      onClick={() => copy(example.title, example.snippet)}
+                      onClick={() => copyToClipboard(example.title, example.snippet, "schema example")}
                     >
                       {isCopied ? "Copied" : "Copy JSON"}
                     </Button>

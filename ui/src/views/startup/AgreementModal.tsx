@@ -10,6 +10,7 @@ export function AgreementModal({ onAccept }: { onAccept: () => void }) {
       layer={4}
       size="lg"
       className="agreement"
+      bodyLabel={agreementText.title}
       footer={
         <>
           <p className="muted agreement-note">You must accept this agreement before continuing into Quorvel.</p>
@@ -27,7 +28,9 @@ export function AgreementModal({ onAccept }: { onAccept: () => void }) {
         {agreementText.sections.map((block, i) => (
           <section key={i} className="agreement-block">
             <h3>{block.heading}</h3>
-            {block.paragraphs?.map((paragraph, j) => <p key={j}>{paragraph}</p>)}
+            {block.paragraphs?.map((paragraph, j) => (
+              <p key={j}>{paragraph}</p>
+            ))}
             {block.bullets && (
               <ul>
                 {block.bullets.map((bullet, j) => (

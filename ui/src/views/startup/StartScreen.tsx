@@ -10,12 +10,7 @@ export interface StartScreenProps {
 export function StartScreen({ error, onRetry }: StartScreenProps) {
   return (
     <div className="start-screen">
-      <img
-        className="start-splash"
-        src="/quorvel-splash.png"
-        alt="Quorvel loading screen"
-        draggable={false}
-      />
+      <img className="start-splash" src="/quorvel-splash.png" alt="Quorvel loading screen" draggable={false} />
       <div className="start-status" role={error ? "alert" : "status"}>
         <h1 className="start-status-heading">{error ? "Startup needs attention" : "Starting Quorvel"}</h1>
         {error ? (

@@ -17,7 +17,7 @@ export const agreementText: Agreement = {
   title: "End User License Agreement (EULA)",
   lastUpdated: "December 1, 2026",
   introduction: [
-    "This End User License Agreement is a legal agreement between you, either an individual or a single legal entity, and Halvren, the maker of Quorvel. It covers the Quorvel desktop program, its updates, its built-in sample data and the documentation that comes with it (together, the \"Software\").",
+    'This End User License Agreement is a legal agreement between you, either an individual or a single legal entity, and Halvren, the maker of Quorvel. It covers the Quorvel desktop program, its updates, its built-in sample data and the documentation that comes with it (together, the "Software").',
     "By installing, copying or otherwise using the Software you agree to be bound by this agreement. If you do not agree, do not install or use the Software.",
   ],
   sections: [
@@ -130,7 +130,7 @@ export const agreementText: Agreement = {
     {
       heading: "11. Disclaimer of Warranties",
       paragraphs: [
-        "The Software is provided \"as is\" and \"as available\", without warranty of any kind, to the extent permitted by law.",
+        'The Software is provided "as is" and "as available", without warranty of any kind, to the extent permitted by law.',
       ],
       bullets: [
         "no warranty of merchantability or fitness for a particular purpose;",
@@ -194,7 +194,7 @@ export const agreementText: Agreement = {
       paragraphs: [
         "This agreement is the entire agreement between you and the maker about the Software and replaces any earlier understanding.",
       ],
-      bullets: ["Headings are for convenience only.", "\"Including\" means \"including without limitation\"."],
+      bullets: ["Headings are for convenience only.", '"Including" means "including without limitation".'],
     },
     {
       heading: "23. Acknowledgement",

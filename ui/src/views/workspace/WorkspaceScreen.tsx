@@ -1,6 +1,6 @@
 import { useCallback, useReducer } from "react";
 import { initialWorkspace, moveWorkspace } from "../../model/workspace";
-import type { SampleRecord } from "../../samples/sampleRuns";
+import type { SampleRecord } from "../../model/sampleRecords";
 import { useRecentRuns } from "../../state/runs";
 import { AnalyzeLogsView } from "../import/AnalyzeLogsView";
 import { RunDetailView } from "../run-detail/RunDetailView";

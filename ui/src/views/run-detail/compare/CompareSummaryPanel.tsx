@@ -1,10 +1,14 @@
-import { Card, Chip } from "../../../components";
+import { Card, Chip, Spinner } from "../../../components";
 import type { CompareDiagnosisView, RootCauseView } from "../../../model/analysis";
 import type { CompareSummary } from "../../../model/compare";
 import type { CompareRecommendation } from "../../../model/runDetailState";
 import type { RunRecord } from "../../../model/runView";
 
 export interface CompareSummaryPanelProps {
+  // While the first `analyze_run` (`analyze_compare`) answer is on its way,
+  // the blocks that follow it say so instead of showing their defaults.
+  diagnosisPending: boolean;
+  comparisonPending: boolean;
   compareDiagnosis: CompareDiagnosisView | null;
   compareRecommendations: CompareRecommendation | null;
   primaryRun: RunRecord;
@@ -30,12 +34,18 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
   return (
     <div className="stack compare-summary">
       <Card className="divergence-card" aria-label="Divergence">
-        <span className="caption">Compare Summary</span>
-        <h3>{diagnosis?.divergenceLabel ?? "What changed between the runs"}</h3>
-        <p>
-          {diagnosis?.explanation ??
-            "Use the side-by-side step view below to see where the two runs started behaving differently."}
-        </p>
+        <span className="caption caps">Compare Summary</span>
+        {props.comparisonPending ? (
+          <Spinner label="Loading comparison..." />
+        ) : (
+          <>
+            <h3>{diagnosis?.divergenceLabel ?? "What changed between the runs"}</h3>
+            <p>
+              {diagnosis?.explanation ??
+                "Use the side-by-side step view below to see where the two runs started behaving differently."}
+            </p>
+          </>
+        )}
         {typeof divergence === "number" && (
           <div className="row">
             <Chip tone="amber">{`First clear difference at step ${divergence}`}</Chip>
@@ -43,13 +53,23 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
         )}
       </Card>
       <div className="two-columns">
-        <RootCauseCard caption="Primary run" cause={props.primaryRootCause} run={props.primaryRun} />
-        <RootCauseCard caption="Compared run" cause={diagnosis?.comparedRootCause ?? null} run={props.compareRun} />
+        <RootCauseCard
+          caption="Primary run"
+          pending={props.diagnosisPending}
+          cause={props.primaryRootCause}
+          run={props.primaryRun}
+        />
+        <RootCauseCard
+          caption="Compared run"
+          pending={props.comparisonPending}
+          cause={diagnosis?.comparedRootCause ?? null}
+          run={props.compareRun}
+        />
       </div>
       <div className="figure-cards">
         {figures.map(([label, primary, compared]) => (
           <div className="figure-card compare-figure" key={label}>
-            <span className="caption">{label}</span>
+            <span className="caption caps">{label}</span>
             <div className="compare-figure-columns">
               <div>
                 <span className="faint">Primary</span>
@@ -68,13 +88,33 @@ export function CompareSummaryPanel(props: CompareSummaryPanelProps) {
   );
 }
 
-function RootCauseCard({ caption, cause, run }: { caption: string; cause: RootCauseView | null; run: RunRecord }) {
+function RootCauseCard({
+  caption,
+  pending,
+  cause,
+  run,
+}: {
+  caption: string;
+  pending: boolean;
+  cause: RootCauseView | null;
+  run: RunRecord;
+}) {
+  const status = run.status && <Chip tone="slate">{run.status.toUpperCase()}</Chip>;
+  if (pending) {
+    return (
+      <Card aria-label={caption}>
+        <span className="caption caps">{caption}</span>
+        {status && <div className="row">{status}</div>}
+        <Spinner label="Loading diagnosis..." />
+      </Card>
+    );
+  }
   return (
     <Card aria-label={caption}>
-      <span className="caption">{caption}</span>
+      <span className="caption caps">{caption}</span>
       <h3>{cause ? cause.label : "Healthy run"}</h3>
       <div className="row">
-        {run.status && <Chip tone="slate">{run.status.toUpperCase()}</Chip>}
+        {status}
         {cause?.phase && <Chip tone="sky">{cause.phase}</Chip>}
       </div>
       <p className="muted">{cause?.explanation ? cause.explanation : "No primary issue detected for this run."}</p>
@@ -90,7 +130,7 @@ function CompareRecommendationBlock({ recommendation: r }: { recommendation: Com
   ];
   return (
     <Card aria-label="Compare Recommendation">
-      <span className="caption">Compare Recommendation</span>
+      <span className="caption caps">Compare Recommendation</span>
       <h3>{r.title}</h3>
       {r.severity && (
         <div className="row">

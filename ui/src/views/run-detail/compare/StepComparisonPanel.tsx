@@ -6,6 +6,7 @@ import {
   compareValueText,
   firstClearDifference,
   needsToolNote,
+  pairFactTexts,
   pairFlags,
   pairLabelOf,
   sideDurationText,
@@ -62,7 +63,7 @@ export function StepComparisonPanel(props: StepComparisonPanelProps) {
   return (
     <div className="stack step-comparison">
       <header className="stack-tight">
-        <span className="caption">Step Comparison</span>
+        <span className="caption caps">Step Comparison</span>
         <h3>Follow both runs step by step</h3>
         {diagnosis && (
           <p>
@@ -111,6 +112,7 @@ function PairCard({
   copyToClipboard,
 }: StepComparisonPanelProps & { pair: StepPair; flags: PairFlags; focused: boolean; open: boolean }) {
   const label = pairLabelOf(flags);
+  const facts = pairFactTexts(flags);
   const typeText = (step: StepView | null) => (step ? stepTypeLabel(step.step_type) : "-");
   return (
     <section
@@ -134,17 +136,31 @@ function PairCard({
       {open && (
         <div className="pair-card-body stack">
           <div className="two-columns">
-            <StepSideCard title="Primary" step={pair.primary} side="primary" flags={flags} copiedKey={copiedKey} copyToClipboard={copyToClipboard} />
-            <StepSideCard title="Compared" step={pair.compare} side="compare" flags={flags} copiedKey={copiedKey} copyToClipboard={copyToClipboard} />
+            <StepSideCard
+              title="Primary"
+              step={pair.primary}
+              side="primary"
+              flags={flags}
+              copiedKey={copiedKey}
+              copyToClipboard={copyToClipboard}
+            />
+            <StepSideCard
+              title="Compared"
+              step={pair.compare}
+              side="compare"
+              flags={flags}
+              copiedKey={copiedKey}
+              copyToClipboard={copyToClipboard}
+            />
           </div>
           <dl className="facts">
             <div>
               <dt>Same kind of step</dt>
-              <dd>{flags.typeMismatch ? "No" : "Yes"}</dd>
+              <dd>{facts.sameKind}</dd>
             </div>
             <div>
               <dt>Same result</dt>
-              <dd>{flags.statusMismatch ? "No" : "Yes"}</dd>
+              <dd>{facts.sameResult}</dd>
             </div>
             <div>
               <dt>Primary type</dt>

@@ -11,6 +11,10 @@ import {
   laneY,
   roundedMs,
   evidenceText,
+  fitText,
+  nodeChrome,
+  nodeTitleWidth,
+  rootChipOffset,
   visibleRange,
   wrapLines,
   type GraphNode,
@@ -47,7 +51,13 @@ const nodeChipTone: Readonly<Record<NodeTone, ToneName>> = {
 // Pixels drawn beyond each side of the visible part of the canvas.
 const overscanPx = 480;
 
-export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome, onFocusStep }: ReasoningGraphViewProps) {
+export function ReasoningGraphView({
+  steps,
+  rootCause,
+  secondaryIssues,
+  outcome,
+  onFocusStep,
+}: ReasoningGraphViewProps) {
   const graph = useMemo(
     () => buildReasoningGraph(steps, rootCause, secondaryIssues, outcome),
     [steps, rootCause, secondaryIssues, outcome],
@@ -89,7 +99,7 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
     <div className="stack reasoning-graph">
       <header className="graph-header">
         <div className="stack-tight">
-          <span className="caption">Reasoning graph</span>
+          <span className="caption caps">Reasoning graph</span>
           <h3>Decision and evidence flow</h3>
           <p className="muted">
             This view turns the run into a node graph so you can see how the agent moved from plan to retrieval, tools,
@@ -184,9 +194,7 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
         </p>
       )}
 
-      {selected && (
-        <Inspector node={selected} secondaryCount={secondaryIssues.length} onFocusStep={onFocusStep} />
-      )}
+      {selected && <Inspector node={selected} secondaryCount={secondaryIssues.length} onFocusStep={onFocusStep} />}
     </div>
   );
 }
@@ -194,15 +202,50 @@ export function ReasoningGraphView({ steps, rootCause, secondaryIssues, outcome,
 function Figure({ label, value, tone }: { label: string; value: number; tone?: ToneName }) {
   return (
     <div className={`graph-figure${tone ? ` ${toneClass(tone)} graph-figure-toned` : ""}`}>
-      <span className="caption">{label}</span>
+      <span className="caption caps">{label}</span>
       <span className="figure-value">{value}</span>
     </div>
   );
 }
 
 const charWidth = 6.4;
-const titleChars = Math.floor((graphGeometry.nodeWidth - 24) / 7.2);
-const subtitleChars = Math.floor((graphGeometry.nodeWidth - 24) / charWidth);
+const subtitleChars = Math.floor((graphGeometry.nodeWidth - 2 * nodeChrome.padding) / charWidth);
+
+const svgNs = "http://www.w3.org/2000/svg";
+let titleProbe: SVGTextElement | null = null;
+
+// The drawn width of `text` as a node title, read off a hidden text element
+// of the title's style.
+function titleTextWidth(text: string): number {
+  if (!titleProbe?.isConnected) {
+    const svg = document.createElementNS(svgNs, "svg");
+    svg.setAttribute("class", "text-probe");
+    svg.setAttribute("aria-hidden", "true");
+    titleProbe = document.createElementNS(svgNs, "text");
+    titleProbe.setAttribute("class", "node-title");
+    svg.appendChild(titleProbe);
+    document.body.appendChild(svg);
+  }
+  titleProbe.textContent = text;
+  return titleProbe.getComputedTextLength();
+}
+
+// Titles already cut to their width, so that scrolling a long graph measures
+// each one once.
+const fittedTitles = new Map<string, string>();
+const fittedTitlesKept = 4096;
+
+function fittedTitle(node: GraphNode): string {
+  const width = nodeTitleWidth(node);
+  const key = `${width}\n${node.title}`;
+  let fitted = fittedTitles.get(key);
+  if (fitted === undefined) {
+    if (fittedTitles.size >= fittedTitlesKept) fittedTitles.clear();
+    fitted = fitText(node.title, width, titleTextWidth);
+    fittedTitles.set(key, fitted);
+  }
+  return fitted;
+}
 
 function GraphNodeBox({
   node,
@@ -213,7 +256,7 @@ function GraphNodeBox({
   selected: boolean;
   onSelect: (id: string) => void;
 }) {
-  const title = wrapLines(node.title, titleChars, 1)[0] ?? "";
+  const title = fittedTitle(node);
   const subtitle = wrapLines(node.subtitle, subtitleChars, 3);
   const keyDown = (event: KeyboardEvent<SVGGElement>) => {
     if (event.key === "Enter" || event.key === " ") {
@@ -245,13 +288,13 @@ function GraphNodeBox({
         />
       )}
       <rect className="node-box" x={node.x} y={node.y} width={node.width} height={node.height} rx={9} />
-      <text className="node-title" x={node.x + 12} y={node.y + 20}>
+      <text className="node-title" x={node.x + nodeChrome.padding} y={node.y + 20}>
         {title}
       </text>
       {node.isRootCause && (
         <g className="node-root-chip">
-          <rect x={node.x + node.width - 50} y={node.y + 8} width={40} height={16} rx={8} />
-          <text x={node.x + node.width - 30} y={node.y + 20} textAnchor="middle">
+          <rect x={node.x + rootChipOffset(node)} y={node.y + 8} width={nodeChrome.rootChipWidth} height={16} rx={8} />
+          <text x={node.x + rootChipOffset(node) + nodeChrome.rootChipWidth / 2} y={node.y + 20} textAnchor="middle">
             ROOT
           </text>
         </g>
@@ -293,30 +336,28 @@ function Inspector({
   const output = evidenceText(step.raw_output);
   return (
     <section className="card inspector" aria-label="Inspect step">
-      <span className="caption">Inspect step</span>
+      <span className="caption caps">Inspect step</span>
       <div className="row">
         <h3>{node.title}</h3>
         <Chip tone={phaseTones[node.phase]}>{node.phase}</Chip>
-        <Chip tone={nodeChipTone[node.tone]} strong>
-          {step.status ? step.status : "unknown"}
-        </Chip>
+        <Chip tone={nodeChipTone[node.tone]}>{step.status ? step.status : "unknown"}</Chip>
       </div>
       <p>{node.subtitle}</p>
       <dl className="inspector-rows">
         <div>
-          <dt className="caption">Duration</dt>
+          <dt className="caption caps">Duration</dt>
           <dd>{typeof step.duration_ms === "number" ? roundedMs(step.duration_ms) : "Unavailable"}</dd>
         </div>
         <div>
-          <dt className="caption">Step type</dt>
+          <dt className="caption caps">Step type</dt>
           <dd>{stepTypeLabel(step.step_type)}</dd>
         </div>
         <div>
-          <dt className="caption">Status detail</dt>
+          <dt className="caption caps">Status detail</dt>
           <dd>{step.error_message ? step.error_message : "No explicit error recorded."}</dd>
         </div>
         <div>
-          <dt className="caption">Reasoning signals</dt>
+          <dt className="caption caps">Reasoning signals</dt>
           <dd className="row">
             {node.signals.length === 0
               ? "No special reasoning signals detected."
@@ -330,17 +371,17 @@ function Inspector({
       </dl>
       {(input !== "" || output !== "") && (
         <div className="stack-tight">
-          <span className="caption">Raw evidence</span>
+          <span className="caption caps">Raw evidence</span>
           <div className="io-columns">
             {input !== "" && (
               <div className="io-block">
-                <span className="caption">Input</span>
+                <span className="caption caps">Input</span>
                 <pre className="raw-text">{input}</pre>
               </div>
             )}
             {output !== "" && (
               <div className="io-block">
-                <span className="caption">Output</span>
+                <span className="caption caps">Output</span>
                 <pre className="raw-text">{output}</pre>
               </div>
             )}

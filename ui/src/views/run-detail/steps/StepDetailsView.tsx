@@ -5,9 +5,11 @@ import {
   hasMetadata,
   metadataCopyText,
   metadataDisplay,
+  stepCardToolNote,
   stepChips,
   stepMetricTexts,
   stepState,
+  stepStateTone,
 } from "../../../model/stepDetails";
 import { stepBarTone, stepTypeLabel, type StepView } from "../../../model/steps";
 import { useDelayedAction, useOpenWhenClosed } from "../../../state/stepFocus";
@@ -30,8 +32,6 @@ export interface StepDetailsViewProps {
   clearFocusStepIndex?: () => void;
   stepKeyPrefix: string;
 }
-
-const stateTone = { failed: "red", slow: "amber", ok: "emerald" } as const;
 
 export function StepDetailsView(props: StepDetailsViewProps) {
   const { filteredSteps, focusStepIndex, openSteps, stepKeyPrefix } = props;
@@ -119,7 +119,8 @@ function StepRow({
   copyToClipboard,
 }: StepDetailsViewProps & { step: StepView; last: boolean; focused: boolean; open: boolean; cardKey: string }) {
   const state = stepState(step, slowThreshold);
-  const tone = stateTone[state];
+  const tone = stepStateTone[state];
+  const toolNote = stepCardToolNote(step);
   const [item] = buildStepDetailItems([step], traceDuration, slowThreshold);
   const id = String(step.id);
   const copyButton = (key: string, text: string, label: string, caption: string) => (
@@ -163,7 +164,7 @@ function StepRow({
             <p className="mono muted">
               {`Duration: ${item.duration_ms} ms | Share of Trace: ${item.share_of_trace_percent}% | Tokens In: ${item.tokens_in.display} | Tokens Out: ${item.tokens_out.display} | Cost: ${item.cost.display}`}
             </p>
-            {item.tool_step_note !== null && <p className="faint">{item.tool_step_note}</p>}
+            {toolNote !== null && <p className="faint">{toolNote}</p>}
             <div className="io-columns">
               <div className="io-block">
                 <div className="row">

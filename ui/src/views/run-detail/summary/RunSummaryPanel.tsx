@@ -1,4 +1,4 @@
-import { Card, Chip } from "../../../components";
+import { Card, Chip, Spinner } from "../../../components";
 import type { RecommendationView, RootCauseView } from "../../../model/analysis";
 import {
   confidenceTone,
@@ -17,6 +17,9 @@ import { summaryCostText, summaryTokensText } from "../../../model/summaryFigure
 import { toneClass } from "../../../components";
 
 export interface RunSummaryPanelProps {
+  // While the first diagnosis is on its way, the blocks that follow it say
+  // so instead of showing a healthy run.
+  diagnosisPending: boolean;
   outcome: RunOutcome;
   rootCause: RootCauseView | null;
   secondaryIssues: readonly SecondaryIssueView[];
@@ -33,7 +36,7 @@ export interface RunSummaryPanelProps {
 }
 
 export function RunSummaryPanel(props: RunSummaryPanelProps) {
-  const { outcome, rootCause } = props;
+  const { outcome, rootCause, diagnosisPending: pending } = props;
   return (
     <div className="stack summary-panel">
       <div className="figure-cards" role="list" aria-label="Run figures">
@@ -43,17 +46,25 @@ export function RunSummaryPanel(props: RunSummaryPanelProps) {
         <SummaryCard caption="Cost" value={summaryCostText(props.totalCost)} />
         <SummaryCard caption="Steps" value={String(props.stepsCount)} />
       </div>
-      <OutcomeBanner outcome={outcome} rootCause={rootCause} />
+      {pending ? <PendingOutcomeBanner /> : <OutcomeBanner outcome={outcome} rootCause={rootCause} />}
       <div className="two-columns">
-        <PrimaryDiagnosisCard
-          outcome={outcome}
-          rootCause={rootCause}
-          severityLevel={props.severityLevel}
-          onJumpToStep={props.onJumpToStep}
-        />
-        <SecondaryIssuesCard secondaryIssues={props.secondaryIssues} />
+        {pending ? (
+          <Card className="diagnosis-card" aria-label="Primary diagnosis">
+            <span className="caption">Primary diagnosis</span>
+            <Spinner label="Loading diagnosis..." />
+          </Card>
+        ) : (
+          <PrimaryDiagnosisCard
+            outcome={outcome}
+            rootCause={rootCause}
+            severityLevel={props.severityLevel}
+            onJumpToStep={props.onJumpToStep}
+          />
+        )}
+        <SecondaryIssuesCard pending={pending} secondaryIssues={props.secondaryIssues} />
       </div>
       <SuggestedFixPanel
+        pending={pending}
         isOpen={props.isSuggestedFixOpen}
         recommendations={props.recommendations}
         onToggle={props.onToggleSuggestedFix}
@@ -76,9 +87,7 @@ function OutcomeBanner({ outcome, rootCause }: { outcome: RunOutcome; rootCause:
     <section className={`outcome-banner ${toneClass(outcomeBannerTone(outcome))}`} aria-label="Outcome">
       <div className="outcome-banner-main">
         <div className="row">
-          <Chip tone={outcomeTone(outcome)} strong>
-            {outcomeLabel(outcome)}
-          </Chip>
+          <Chip tone={outcomeTone(outcome)}>{outcomeLabel(outcome)}</Chip>
           <span className="caption">Outcome</span>
         </div>
         <p>{outcomeHint(outcome, rootCause)}</p>
@@ -86,6 +95,17 @@ function OutcomeBanner({ outcome, rootCause }: { outcome: RunOutcome; rootCause:
       <div className="outcome-banner-phase">
         <span className="caption">Primary phase</span>
         <strong>{rootCause?.phase ?? "General"}</strong>
+      </div>
+    </section>
+  );
+}
+
+function PendingOutcomeBanner() {
+  return (
+    <section className={`outcome-banner ${toneClass("slate")}`} aria-label="Outcome">
+      <div className="outcome-banner-main">
+        <span className="caption">Outcome</span>
+        <Spinner label="Loading diagnosis..." />
       </div>
     </section>
   );
@@ -139,14 +159,22 @@ function PrimaryDiagnosisCard({
   );
 }
 
-function SecondaryIssuesCard({ secondaryIssues }: { secondaryIssues: readonly SecondaryIssueView[] }) {
+function SecondaryIssuesCard({
+  pending,
+  secondaryIssues,
+}: {
+  pending: boolean;
+  secondaryIssues: readonly SecondaryIssueView[];
+}) {
   return (
     <Card className="secondary-card" aria-label="Secondary issues">
       <div className="row">
         <span className="caption">Secondary issues</span>
-        <Chip tone="slate">{secondaryIssues.length}</Chip>
+        {!pending && <Chip tone="slate">{secondaryIssues.length}</Chip>}
       </div>
-      {secondaryIssues.length === 0 ? (
+      {pending ? (
+        <Spinner label="Loading..." />
+      ) : secondaryIssues.length === 0 ? (
         <p className="muted">No secondary issues detected for this run.</p>
       ) : (
         <div className="stack">
@@ -182,26 +210,33 @@ const fixSections: ReadonlyArray<{
 ];
 
 function SuggestedFixPanel({
+  pending,
   isOpen,
   recommendations,
   onToggle,
 }: {
+  pending: boolean;
   isOpen: boolean;
   recommendations: RecommendationView | null;
   onToggle: () => void;
 }) {
-  const r = recommendations;
+  const r = pending ? null : recommendations;
   return (
     <section className="card suggested-fix">
       <button type="button" className="disclosure-head suggested-fix-head" aria-expanded={isOpen} onClick={onToggle}>
         <span className="suggested-fix-text">
           <h3>{r?.title ? r.title : "Suggested fix"}</h3>
-          {r?.summary && <span className="muted">{r.summary}</span>}
+          {pending ? (
+            <span className="muted">Loading...</span>
+          ) : (
+            r?.summary && <span className="muted">{r.summary}</span>
+          )}
         </span>
         {r?.severity && <Chip tone="amber">{`${r.severity} priority`}</Chip>}
         <span className="toggle-word">{isOpen ? "Hide" : "Show"}</span>
       </button>
-      {isOpen && (
+      {isOpen && pending && <Spinner label="Loading..." />}
+      {isOpen && !pending && (
         <div className="fix-sections">
           {fixSections.map((section) => {
             const items = r ? section.items(r) : [];

@@ -42,8 +42,6 @@ const statusChip = {
   success: { text: "Success", tone: "emerald" },
 } as const;
 
-const rowChipTone = { FAILED: "red", SLOW: "amber", SUCCESS: "emerald" } as const;
-
 // One line of the detailed list: a phase's heading or one of its steps.
 type DetailRow =
   | { kind: "phase"; summary: PhaseSummary }
@@ -227,11 +225,14 @@ function TimelineStepRow({
   const chip = stepRowChip(step.status, duration, threshold);
   const name = step.display_name || step.summary || normalizeStepType(step.step_type);
   return (
-    <div className={`timeline-step ${toneClass(phaseTone(summary.status))}${focused ? " timeline-step-focused" : ""}`} data-step-index={String(step.step_index)}>
+    <div
+      className={`timeline-step ${toneClass(phaseTone(summary.status))}${focused ? " timeline-step-focused" : ""}`}
+      data-step-index={String(step.step_index)}
+    >
       <span className="mono">{`Step ${step.step_index}`}</span>
       <span className="timeline-step-name">{name}</span>
-      <Chip tone={rowChipTone[chip]} strong>
-        {chip}
+      <Chip tone={chip.tone} strong>
+        {chip.label}
       </Chip>
       <span className="muted">{summary.phase}</span>
       <span className="faint">•</span>

@@ -9,7 +9,7 @@ export interface UpdateBannerProps {
 }
 
 export function UpdateBanner({ update, onDismiss }: UpdateBannerProps) {
-  const { installing, install } = useUpdateInstall(update.downloadUrl);
+  const { installing, failure, install } = useUpdateInstall(update.downloadUrl);
   return (
     <Banner
       tone="sky"
@@ -30,6 +30,11 @@ export function UpdateBanner({ update, onDismiss }: UpdateBannerProps) {
       }
     >
       {updateBannerText(update)}
+      {failure && (
+        <span className="banner-error" role="alert">
+          {failure}
+        </span>
+      )}
     </Banner>
   );
 }

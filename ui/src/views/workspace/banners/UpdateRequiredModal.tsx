@@ -5,7 +5,7 @@ import { useUpdateInstall } from "../../../state/updateInstall";
 
 // Blocks the page until the program is replaced: no close control.
 export function UpdateRequiredModal({ update }: { update: CheckForUpdatesResponse }) {
-  const { installing, install } = useUpdateInstall(update.downloadUrl);
+  const { installing, failure, install } = useUpdateInstall(update.downloadUrl);
   return (
     <Dialog
       caption="Update Required"
@@ -22,6 +22,11 @@ export function UpdateRequiredModal({ update }: { update: CheckForUpdatesRespons
       <div className="stack">
         <p>{updateRequiredText(update)}</p>
         <div className="note-box tone-amber">{minimumVersionLine(update)}</div>
+        {failure && (
+          <div className="note-box tone-red" role="alert">
+            {failure}
+          </div>
+        )}
       </div>
     </Dialog>
   );

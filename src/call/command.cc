@@ -1,12 +1,10 @@
-#include "commands/command.h"
+#include "call/command.h"
 
 #include "base/record_reader.h"
 
 namespace quorvel {
 
-Responder::Responder(Sink sink) : state_(std::make_shared<State>()) {
-  state_->sink = std::move(sink);
-}
+Responder::Responder(Sink sink) : state_(std::make_shared<State>()) { state_->sink = std::move(sink); }
 
 void Responder::answer(Reply reply) const {
   if (!state_) return;
@@ -27,8 +25,7 @@ bool Responder::answered() const {
 }
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view message) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
-         "`: " + std::string(message);
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(message);
 }
 
 std::expected<const Json*, std::string> find_argument(std::string_view command, std::string_view key,
@@ -44,8 +41,8 @@ std::expected<const Json*, std::string> find_argument(std::string_view command, 
     return member;
   }
   if (member == nullptr) {
-    return std::unexpected(invalid_args(
-        key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+    return std::unexpected(
+        invalid_args(key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
   }
   return member;
 }

@@ -73,23 +73,19 @@ struct CommandCall {
 };
 
 // "invalid args `{key}` for command `{command}`: {message}"
-[[nodiscard]] std::string invalid_args(std::string_view key, std::string_view command,
-                                       std::string_view message);
+[[nodiscard]] std::string invalid_args(std::string_view key, std::string_view command, std::string_view message);
 
 // The member of the payload that holds a command's argument: the wrapped
 // "bytes payload" or "missing required key" message, or the value. For an
 // optional argument a missing member or a null one gives nullptr.
-[[nodiscard]] std::expected<const Json*, std::string> find_argument(std::string_view command,
-                                                                     std::string_view key,
-                                                                     const CommandPayload& payload,
-                                                                     bool optional);
+[[nodiscard]] std::expected<const Json*, std::string> find_argument(std::string_view command, std::string_view key,
+                                                                    const CommandPayload& payload, bool optional);
 
 // Decodes a required argument with `reader` (Json -> expected<T, string>),
 // wrapping every failure as invalid_args does.
 template <typename Reader>
-[[nodiscard]] auto read_argument(std::string_view command, std::string_view key,
-                                 const CommandPayload& payload, Reader reader)
-    -> decltype(reader(std::declval<const Json&>())) {
+[[nodiscard]] auto read_argument(std::string_view command, std::string_view key, const CommandPayload& payload,
+                                 Reader reader) -> decltype(reader(std::declval<const Json&>())) {
   auto member = find_argument(command, key, payload, false);
   if (!member) return std::unexpected(member.error());
   auto value = reader(**member);
@@ -101,8 +97,8 @@ template <typename Reader>
 // it, for arguments that may be megabytes of JSON: `reader` takes the value
 // (Json -> expected<T, string>). The payload's member is left null.
 template <typename Reader>
-[[nodiscard]] auto take_argument(std::string_view command, std::string_view key, CommandPayload& payload,
-                                 Reader reader) -> decltype(reader(std::declval<Json>())) {
+[[nodiscard]] auto take_argument(std::string_view command, std::string_view key, CommandPayload& payload, Reader reader)
+    -> decltype(reader(std::declval<Json>())) {
   auto member = find_argument(command, key, payload, false);
   if (!member) return std::unexpected(member.error());
   // find_argument found the member, so the payload is an object holding it.
@@ -114,10 +110,9 @@ template <typename Reader>
 
 // The same for an optional argument: nullopt when it is not given.
 template <typename Reader>
-[[nodiscard]] auto read_optional_argument(std::string_view command, std::string_view key,
-                                          const CommandPayload& payload, Reader reader)
-    -> std::expected<std::optional<typename decltype(reader(std::declval<const Json&>()))::value_type>,
-                     std::string> {
+[[nodiscard]] auto read_optional_argument(std::string_view command, std::string_view key, const CommandPayload& payload,
+                                          Reader reader)
+    -> std::expected<std::optional<typename decltype(reader(std::declval<const Json&>()))::value_type>, std::string> {
   using T = typename decltype(reader(std::declval<const Json&>()))::value_type;
   auto member = find_argument(command, key, payload, true);
   if (!member) return std::unexpected(member.error());

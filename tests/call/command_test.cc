@@ -1,4 +1,4 @@
-#include "commands/command.h"
+#include "call/command.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +87,8 @@ TEST(ReadArgumentTest, OptionalArgumentMayBeMissingOrNull) {
 
 TEST(ReadArgumentTest, TakeArgumentMovesTheValueOutOfThePayload) {
   CommandPayload payload = json(R"({"request":{"big":[1,2,3]},"other":1})");
-  auto taken = take_argument("cmd", "request", payload, [](Json value) -> std::expected<Json, std::string> {
-    return value;
-  });
+  auto taken =
+      take_argument("cmd", "request", payload, [](Json value) -> std::expected<Json, std::string> { return value; });
   ASSERT_TRUE(taken);
   EXPECT_EQ(to_json_text(*taken), R"({"big":[1,2,3]})");
   EXPECT_EQ(to_json_text(std::get<Json>(payload)), R"({"other":1,"request":null})");
