@@ -384,10 +384,10 @@ export async function clickText(client, text, selector = "button, a, [role=tab],
   }
 }
 
-// Replaces the value of a text field found by its placeholder or label, as
-// typing would (React sees the input events).
-export async function fillField(client, label, value) {
-  const element = await findElement(client, "input, textarea", { text: label });
+// Replaces the value of a text field found by its placeholder, label or
+// value (among `selector`), as typing would (React sees the input events).
+export async function fillField(client, label, value, { selector = "input, textarea" } = {}) {
+  const element = await findElement(client, selector, { text: label });
   await client.executeScript(
     `const [node, value] = arguments;
      const proto = node instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  appFixture, clickText, closeSession, invoke, pageText, screenshot, setWindowSize, storeRun,
+  appFixture, clickText, closeSession, fillField, invoke, pageText, screenshot, setWindowSize, storeRun,
   waitFor, waitForText,
 } from "./harness.mjs";
 import {
@@ -242,9 +242,7 @@ describe("a stored run", () => {
         [],
       );
     assert.equal(await slowChips(), 0);
-    const field = await waitFor(client, "document.querySelector('.number-field')");
-    await client.elementClear(Object.values(field)[0]);
-    await client.elementSendKeys(Object.values(field)[0], "300");
+    await fillField(client, "1200", "300", { selector: ".number-field" });
     await waitFor(client, "[...document.querySelectorAll('.timeline-step .chip')].some((c) => c.innerText === 'SLOW')");
     await screenshot(client, "run-detail-timeline-threshold");
     await clickText(client, "Reset");
