@@ -5,14 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "support/json_text.h"
+
 namespace quorvel {
 namespace {
 
-Json json(std::string_view text) {
-  auto value = parse_json(text);
-  EXPECT_TRUE(value) << value.error();
-  return value ? *value : Json();
-}
+using testing::json;
 
 TEST(ReadArgumentTest, DecodesIntegersWithTheReadersMessages) {
   struct Case {

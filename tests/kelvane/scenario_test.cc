@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "base/json.h"
+#include "support/json_text.h"
 #include "support/scoped_env.h"
 
 namespace quorvel::kelvane {
 namespace {
 
+using quorvel::testing::json;
 using quorvel::testing::TempDir;
 using quorvel::testing::write_whole_file;
-
-Json json(std::string_view text) { return parse_json(text).value(); }
 
 TEST(JsonValueTextTest, WritesEachKind) {
   struct Case {

@@ -6,16 +6,13 @@
 #include <string>
 
 #include "ingest/supported_schemas.h"
+#include "support/json_text.h"
 #include "support/scoped_env.h"
 
 namespace quorvel {
 namespace {
 
-Json json(std::string_view text) {
-  auto value = parse_json(text);
-  EXPECT_TRUE(value) << value.error();
-  return value ? *value : Json();
-}
+using testing::json;
 
 // A call whose answers are recorded in `answers`.
 CommandCall recorded_call(std::string name, CommandPayload payload, std::vector<Reply>& answers) {

@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "support/data_home.h"
+#include "support/json_text.h"
 
 namespace quorvel {
 namespace {
 
 using testing::DataHomeTest;
+using testing::json;
 using testing::sql_exec;
 using testing::sql_rows;
 using testing::sql_value;
-
-Json json(std::string_view text) { return parse_json(text).value(); }
 
 NativeStep step(std::optional<std::int64_t> index, std::string_view name) {
   NativeStep s;
