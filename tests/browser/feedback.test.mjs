@@ -1,16 +1,27 @@
 // Rating a diagnosis in the real window: the feedback panel on a run's
 // Summary tab stores the rating on this machine and offers it to the
-// backend; the review rules and the stored sizes are checked in the page.
+// backend; the review rules and the stored sizes are checked in the page,
+// and nothing is rated before the engine's diagnosis has arrived.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import {
-  anonKey, closeSession, fillField, openApp, screenshot, setWindowSize, startAppDriver, startBackend, waitFor,
-  waitForText,
+  anonKey, appFixture, closeSession, fillField, openApp, screenshot, setWindowSize, startAppDriver, startBackend,
+  waitFor, waitForText,
 } from "./harness.mjs";
 import { freshSummary, openStoredRun, press, saveFailingRun, storedRatings } from "./ratingAndExport.mjs";
+import { holdCommand, releaseCommand, textOf } from "./runDetailHelpers.mjs";
 
 async function waitForStatus(client, text) {
   await waitFor(client, `document.querySelector('.feedback-status')?.innerText === ${JSON.stringify(text)}`);
+}
+
+// The three rating buttons of the open form as [text, enabled].
+function ratingButtons(client) {
+  return client.executeScript(
+    `return [...document.querySelectorAll('.feedback-question button')]
+       .map((b) => [b.textContent.replace(/\\s+/g, ' ').trim(), !b.disabled]);`,
+    [],
+  );
 }
 
 describe("rating a stored run", () => {
@@ -214,5 +225,73 @@ describe("rating a stored run", () => {
     const rows = await storedRatings(client);
     assert.equal(rows.length, before + 1);
     assert.equal(rows.find((r) => r.payload.feedback.note?.startsWith("漢")).payload.feedback.note, cjk(500));
+  });
+});
+
+describe("rating before the diagnosis has arrived", () => {
+  const fixture = appFixture({ open: true });
+  let client;
+
+  before(async () => {
+    client = fixture.client;
+    await saveFailingRun(client, "Carrier status check");
+  });
+
+  // Opens the run with `analyze_run` held and the feedback form open.
+  async function openWithDiagnosisHeld() {
+    await holdCommand(client, "analyze_run");
+    await openStoredRun(client, "Carrier status check");
+    await waitForText(client, "Loading diagnosis...", { selector: ".diagnosis-card" });
+    await press(client, "Leave feedback");
+    await waitForText(client, "Was this diagnosis helpful?");
+  }
+
+  it("shows the diagnosis loading and offers no rating until the engine answers", async () => {
+    await openWithDiagnosisHeld();
+    const panel = await textOf(client, ".feedback-panel");
+    assert.doesNotMatch(panel, /Healthy run/);
+    assert.match(await textOf(client, ".feedback-summary"), /Loading diagnosis\.\.\./);
+    assert.deepEqual(await ratingButtons(client), [
+      ["👍 Helpful", false],
+      ["👎 Needs work", false],
+      ["Partly correct", false],
+    ]);
+    // A click on a disabled button starts nothing.
+    await press(client, "Diagnosis was correct");
+    assert.doesNotMatch(await textOf(client, ".feedback-panel"), /Would you like to leave a short review\?/);
+    await client.executeScript("document.querySelector('.feedback-panel').scrollIntoView({ block: 'end' });", []);
+    await screenshot(client, "feedback-diagnosis-loading");
+
+    assert.ok((await releaseCommand(client, "analyze_run")) >= 1);
+    await waitForText(client, "Timeout or stalled execution", { selector: ".feedback-summary" });
+    assert.match(
+      await textOf(client, ".feedback-summary"),
+      /Primary diagnosis: Timeout or stalled execution\s*Outcome: failed/,
+    );
+    assert.doesNotMatch(await textOf(client, ".feedback-panel"), /Healthy run|Loading diagnosis/);
+    assert.deepEqual(await ratingButtons(client), [
+      ["👍 Helpful", true],
+      ["👎 Needs work", true],
+      ["Partly correct", true],
+    ]);
+    await client.executeScript("document.querySelector('.feedback-panel').scrollIntoView({ block: 'end' });", []);
+    await screenshot(client, "feedback-diagnosis-arrived");
+
+    // The rating now snapshots the engine's diagnosis.
+    await press(client, "Diagnosis was correct");
+    await press(client, "No, send feedback");
+    await waitForText(client, "Feedback submitted for this run");
+    const rows = await storedRatings(client);
+    assert.equal(rows.length, 1);
+    assert.equal(rows[0].payload.diagnosis.primaryLabel, "Timeout or stalled execution");
+    assert.equal(rows[0].payload.diagnosis.outcome, "failed");
+  });
+
+  it("keeps the panel's defaults, and rates, after a failed diagnosis", async () => {
+    await openWithDiagnosisHeld();
+    assert.ok((await releaseCommand(client, "analyze_run", { error: "Run contains too many steps" })) >= 1);
+    await waitForText(client, "Healthy run", { selector: ".feedback-summary" });
+    assert.match(await textOf(client, ".feedback-summary"), /Primary diagnosis: Healthy run\s*Outcome: failed/);
+    assert.ok((await ratingButtons(client)).every(([, enabled]) => enabled));
   });
 });

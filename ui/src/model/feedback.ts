@@ -78,6 +78,10 @@ export interface FeedbackSubject {
   runId?: RunRecord["id"];
   compareRunId?: RunRecord["id"];
   engineVersion?: string | null;
+  // Until the first `analyze_run` reply has arrived or failed, the outcome,
+  // root cause and recommendations below are stand-ins, not the run's own
+  // diagnosis: nothing may be rated or stored from them.
+  diagnosisPending?: boolean;
   outcome: RunOutcome;
   rootCause: RootCauseView | null;
   secondaryIssues: readonly SecondaryIssueView[];

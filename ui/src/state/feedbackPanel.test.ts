@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { DiagnosisFeedbackInput, FeedbackSubject } from "../model/feedback";
 import {
+  canRate,
   feedbackPanelReducer,
   initialFeedbackPanel,
   submitFeedback,
@@ -100,13 +101,14 @@ async function submitFrom(
   verdict: "correct" | "incorrect" | "partly_correct",
   withReview: boolean,
   replies: { save?: () => Promise<unknown>; remote?: () => Promise<unknown> } = {},
+  about: FeedbackSubject = subject,
 ) {
   let state = run([{ kind: "toggle-expanded" }, ...actions]);
   const calls: Calls = { saved: [], sent: [] };
   const seen: string[] = [];
   await submitFeedback(
     state,
-    subject,
+    about,
     verdict,
     withReview,
     (action) => {
@@ -121,6 +123,46 @@ async function submitFrom(
   );
   return { state, calls, seen };
 }
+
+describe("a diagnosis still on its way", () => {
+  const pending: FeedbackSubject = { ...subject, diagnosisPending: true };
+
+  it("takes no rating until it has arrived, nor while a save is under way", () => {
+    const open = run([{ kind: "toggle-expanded" }]);
+    expect(canRate(open, pending)).toBe(false);
+    expect(canRate(open, { ...subject, diagnosisPending: false })).toBe(true);
+    expect(canRate(open, subject)).toBe(true);
+    expect(canRate(run([{ kind: "saving" }], open), subject)).toBe(false);
+  });
+
+  it.each([{ verdict: "correct" as const }, { verdict: "incorrect" as const }, { verdict: "partly_correct" as const }])(
+    "builds, stores and sends no $verdict record from the stand-in",
+    async ({ verdict }) => {
+      const { state, calls, seen } = await submitFrom(
+        [{ kind: "choose-verdict", verdict }],
+        verdict,
+        false,
+        {},
+        pending,
+      );
+      expect(calls.saved).toEqual([]);
+      expect(calls.sent).toEqual([]);
+      expect(seen).toEqual([]);
+      expect(state).toMatchObject({ submitted: false, saving: false, verdict, status: { kind: "idle" } });
+    },
+  );
+
+  it("saves the run's own diagnosis once it has arrived", async () => {
+    const arrived: FeedbackSubject = {
+      ...subject,
+      diagnosisPending: false,
+      rootCause: { label: "Timeout or stalled execution", phase: "Tool", confidence: "high", signals: [] },
+    };
+    const { calls } = await submitFrom([{ kind: "choose-verdict", verdict: "correct" }], "correct", false, {}, arrived);
+    expect(calls.saved).toHaveLength(1);
+    expect(calls.saved[0].diagnosis).toMatchObject({ primaryLabel: "Timeout or stalled execution", outcome: "failed" });
+  });
+});
 
 describe("submitFeedback", () => {
   it("saves, then offers the same record to the backend, then thanks", async () => {

@@ -131,6 +131,12 @@ export function feedbackPanelReducer(state: FeedbackPanelState, action: Feedback
   }
 }
 
+// Whether the rating buttons take a click: not while a save is under way,
+// nor while the diagnosis they would rate is still on its way.
+export function canRate(state: FeedbackPanelState, subject: FeedbackSubject): boolean {
+  return !state.saving && !subject.diagnosisPending;
+}
+
 export interface FeedbackSender {
   save(record: DiagnosisFeedbackInput): Promise<unknown>;
   submitRemote(record: DiagnosisFeedbackInput): Promise<unknown>;
@@ -144,6 +150,8 @@ const commandSender: FeedbackSender = {
 // Saves one rating: the review rules and the sizes the native side allows
 // are checked first, and a refusal sends nothing. Only the local save
 // decides success; the backend's answer, or its failure, is not reported.
+// While the diagnosis is still on its way there is nothing to rate: no
+// record is built and nothing changes.
 export async function submitFeedback(
   state: FeedbackPanelState,
   subject: FeedbackSubject,
@@ -153,6 +161,7 @@ export async function submitFeedback(
   sender: FeedbackSender = commandSender,
   now: () => Date = () => new Date(),
 ): Promise<void> {
+  if (subject.diagnosisPending) return;
   let review = null;
   if (withReview && verdict === "correct") {
     const built = buildFeedbackReview(state.form);

@@ -1,10 +1,10 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
-import { Button, Card } from "../../components";
+import { Button, Card, Spinner } from "../../components";
 import type { RecommendationView, RootCauseView } from "../../model/analysis";
 import { confirmationText, fieldLimits, type TraceFormat } from "../../model/feedback";
 import type { RunOutcome, SecondaryIssueView } from "../../model/outcome";
 import type { StepView } from "../../model/steps";
-import { useFeedbackPanel, type FeedbackAction, type TextField } from "../../state/feedbackPanel";
+import { canRate, useFeedbackPanel, type FeedbackAction, type TextField } from "../../state/feedbackPanel";
 import "./feedback.css";
 
 export interface FeedbackPanelProps {
@@ -13,6 +13,9 @@ export interface FeedbackPanelProps {
   // Names the diagnosis engine in the stored feedback; the panel's own label
   // when absent.
   engineVersion?: string;
+  // Until the first diagnosis has arrived (or failed) the panel shows it
+  // loading, as the summary panels above do, and takes no rating.
+  diagnosisPending?: boolean;
   outcome: RunOutcome;
   rootCause: RootCauseView | null;
   secondaryIssues: readonly SecondaryIssueView[];
@@ -105,6 +108,7 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
   const { form, saving, status } = state;
   const headingId = useId();
   const primaryLabel = props.rootCause ? props.rootCause.label : "Healthy run";
+  const ratingOff = !canRate(state, props);
   // A refusal shows at the foot of the form, which may lie below the button
   // that caused it: bring it into view.
   const statusLine = useRef<HTMLParagraphElement>(null);
@@ -149,14 +153,20 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
           </p>
 
           <div className="feedback-summary">
-            <div>
-              <span className="muted">Primary diagnosis: </span>
-              <strong>{primaryLabel}</strong>
-            </div>
-            <div>
-              <span className="muted">Outcome: </span>
-              <strong>{props.outcome}</strong>
-            </div>
+            {props.diagnosisPending ? (
+              <Spinner label="Loading diagnosis..." />
+            ) : (
+              <>
+                <div>
+                  <span className="muted">Primary diagnosis: </span>
+                  <strong>{primaryLabel}</strong>
+                </div>
+                <div>
+                  <span className="muted">Outcome: </span>
+                  <strong>{props.outcome}</strong>
+                </div>
+              </>
+            )}
           </div>
 
           <div className="feedback-question">
@@ -168,19 +178,22 @@ export function FeedbackPanel(props: FeedbackPanelProps) {
             <div className="row">
               <Button
                 aria-label="Diagnosis was correct"
-                disabled={saving}
+                disabled={ratingOff}
                 onClick={() => dispatch({ kind: "choose-verdict", verdict: "correct" })}
               >
                 <span aria-hidden="true">👍</span> Helpful
               </Button>
               <Button
                 aria-label="Diagnosis was incorrect"
-                disabled={saving}
+                disabled={ratingOff}
                 onClick={() => dispatch({ kind: "choose-verdict", verdict: "incorrect" })}
               >
                 <span aria-hidden="true">👎</span> Needs work
               </Button>
-              <Button disabled={saving} onClick={() => dispatch({ kind: "choose-verdict", verdict: "partly_correct" })}>
+              <Button
+                disabled={ratingOff}
+                onClick={() => dispatch({ kind: "choose-verdict", verdict: "partly_correct" })}
+              >
                 Partly correct
               </Button>
             </div>

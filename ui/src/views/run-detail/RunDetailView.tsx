@@ -187,6 +187,7 @@ function ActivePanel({ state, view }: { state: RunDetailState; view: RunDetailVi
           <FeedbackPanel
             runId={run.id ?? null}
             compareRunId={null}
+            diagnosisPending={state.diagnosisPending}
             outcome={state.outcome}
             rootCause={state.rootCause}
             secondaryIssues={state.secondaryIssues}
