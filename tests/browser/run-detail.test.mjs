@@ -50,6 +50,45 @@ describe("a sample run", () => {
   });
   after(() => closeSession(client));
 
+  it("draws the diagnostic summary as a box, in the look of the failure reason figure", async () => {
+    await clickContaining(client, ".hub-way", "Sample Runs");
+    await waitForText(client, "Open in full analysis");
+    // The frame and background of the box captioned `caption` in the
+    // selected demo, with its text.
+    const box = (caption) =>
+      client.executeScript(
+        `const node = [...document.querySelectorAll('.sample-selected .caption')]
+           .find((c) => c.textContent.trim() === arguments[0])?.parentElement;
+         if (!node) return null;
+         const s = getComputedStyle(node);
+         return { look: [s.backgroundColor, s.borderTopWidth, s.borderTopStyle, s.borderTopColor,
+                         s.borderBottomWidth, s.borderRadius, s.paddingLeft, s.paddingTop],
+                  text: node.innerText };`,
+        [caption],
+      );
+    const failure = await box("Failure reason");
+    const summary = await box("Diagnostic summary");
+    assert.match(failure.text, /Response parsing failed: invalid JSON format/);
+    assert.match(summary.text, /The run failed because the model response could not be parsed as valid JSON\./);
+    assert.equal(summary.look[1], "1px");
+    assert.notEqual(summary.look[0], "rgba(0, 0, 0, 0)");
+    assert.deepEqual(summary.look, failure.look);
+    await screenshot(client, "sample-runs");
+    for (const [width, height] of [
+      [1280, 800],
+      [1800, 1000],
+    ]) {
+      await setWindowSize(client, width, height);
+      await waitFor(client, `window.innerWidth === ${width}`);
+      assert.deepEqual((await box("Diagnostic summary")).look, (await box("Failure reason")).look);
+      await screenshot(client, `sample-runs-${width}x${height}`);
+    }
+    await setWindowSize(client, 800, 600);
+    await waitFor(client, "window.innerWidth === 800");
+    await clickText(client, "Back");
+    await waitForText(client, "Recent Runs");
+  });
+
   it("lists the demo catalogue and opens Tool Timeout in full analysis", async () => {
     await clickContaining(client, ".hub-way", "Sample Runs");
     await waitForText(client, "Open in full analysis");

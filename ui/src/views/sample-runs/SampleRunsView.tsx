@@ -67,10 +67,10 @@ export function SampleRunsView({ onBack, onOpenSampleRun }: SampleRunsViewProps)
                 <span className="sample-figure-value">{value}</span>
               </div>
             ))}
-          </div>
-          <div className="note-box">
-            <span className="caption">Diagnostic summary</span>
-            <p>{run.diagnostic_summary}</p>
+            <div className="figure-card figure-wide">
+              <span className="caption">Diagnostic summary</span>
+              <p>{run.diagnostic_summary}</p>
+            </div>
           </div>
         </Card>
       </div>
