@@ -7,6 +7,7 @@ import { describe, it } from "node:test";
 import {
   appFixture, typeKeys, clickText, fillField, findElement, hostLog, invoke, screenshot, waitFor, waitForText,
 } from "./harness.mjs";
+import { clickContaining, openTab } from "./runDetailHelpers.mjs";
 
 const fixture = appFixture({ open: true });
 
@@ -79,6 +80,37 @@ describe("pasting a trace", () => {
     const detail = await invoke(fixture.client, "get_run_detail", { runId: stored.id });
     assert.equal(detail.ok.steps.length, 1);
     assert.match(JSON.stringify(detail.ok.steps[0]), /agent failed: timeout/);
+    await clickText(fixture.client, "Back");
+  });
+
+  it("imports a log holding half an emoji as an escape, each lone half read as U+FFFD", async () => {
+    await openImportView();
+    await fillField(fixture.client, "Optional title", "Cut emoji");
+    // A logger that cut its texts by UTF-16 length left "\ud83d" behind, in a
+    // text and in a key; a whole pair stays an emoji.
+    const text = String.raw`{"messages": [
+  {"role": "user", "content": "Where is my order? \ud83d"},
+  {"role": "assistant", "content": "On its way \ud83d\ude9a and \ude00", "metadata": {"mood \ud83d": "glad"}}
+]}`;
+    await fillField(fixture.client, "Paste raw logs here", text);
+    await screenshot(fixture.client, "import-lone-surrogate");
+    const alertsBefore = (await alerts()).length;
+    await clickText(fixture.client, "Analyze Logs", "button");
+    await waitFor(fixture.client, "document.querySelector('.workspace')?.dataset.view === 'run-detail'");
+    assert.deepEqual((await alerts()).slice(alertsBefore), []);
+    const stored = await lastStoredRun();
+    assert.equal(stored.title, "Cut emoji");
+    const detail = await invoke(fixture.client, "get_run_detail", { runId: stored.id });
+    assert.equal(detail.ok.steps.length, 2);
+    const stepsText = JSON.stringify(detail.ok.steps);
+    assert.ok(stepsText.includes("Where is my order? \uFFFD"), stepsText);
+    assert.ok(stepsText.includes("On its way \u{1F69A} and \uFFFD"), stepsText);
+
+    await waitFor(fixture.client, "[...document.querySelectorAll('.summary-panel .figure-card')].some((c) => c.innerText.includes('Steps') && c.querySelector('.figure-value').innerText === '2')");
+    await openTab(fixture.client, "Step Details");
+    await clickContaining(fixture.client, ".step-card-head", "Step 0");
+    await waitForText(fixture.client, "Where is my order? \uFFFD", { selector: ".step-card-body" });
+    await screenshot(fixture.client, "import-lone-surrogate-steps");
     await clickText(fixture.client, "Back");
   });
 

@@ -47,11 +47,29 @@ describe("the runs list", () => {
       "return Object.fromEntries([...document.querySelectorAll('.run-card')].map((c) => [c.getAttribute('aria-label'), c.querySelector('.run-card-metrics').innerText]));",
       [],
     );
-    assert.equal(metrics[`Run ${ids.checkout}`], "Tokens: 1520 | Cost: $0.0342 | Wall Time: 8450 ms");
-    assert.equal(metrics[`Run ${ids.refund}`], "Tokens: 640 | Cost: $0.0061 | Wall Time: 2500 ms");
-    assert.equal(metrics[`Run ${ids.search}`], "Tokens: - | Cost: - | Wall Time: -");
+    // A stored wall time without start and end times is not shown; figures
+    // read as on the run's Summary cards.
+    assert.equal(metrics[`Run ${ids.checkout}`], "Tokens: 1520 | Cost: $0.0342 | Wall Time: -");
+    assert.equal(metrics[`Run ${ids.refund}`], "Tokens: 640 | Cost: $0.006100 | Wall Time: 2500 ms");
+    assert.equal(metrics[`Run ${ids.search}`], "Tokens: 0 | Cost: $0.0000 | Wall Time: -");
     await waitForText(fixture.client, "COMPLETED", { selector: `[aria-label="Run ${ids.untitled}"]` });
     await screenshot(fixture.client, "runs-list");
+  });
+
+  it("opens a run whose Summary cards read the list's figures", async () => {
+    await fixture.client.executeScript(
+      `[...document.querySelectorAll('[aria-label="Run ${ids.refund}"] button')].find((b) => b.innerText === 'Open').click();`,
+      [],
+    );
+    await waitFor(fixture.client, "document.querySelectorAll('.summary-panel .figure-card').length === 5");
+    const cards = await fixture.client.executeScript(
+      `return Object.fromEntries([...document.querySelectorAll('.summary-panel .figure-card')]
+         .map((card) => [card.querySelector('.caption').innerText, card.querySelector('.figure-value').innerText]));`,
+      [],
+    );
+    assert.deepEqual([cards.Tokens, cards.Cost], ["640", "$0.006100"]);
+    await clickText(fixture.client, "Back");
+    await waitFor(fixture.client, "document.querySelectorAll('.run-card').length === 5");
   });
 
   const searches = [

@@ -7,8 +7,10 @@ import {
   importedRunSummary,
   titleFromFileName,
   uploadFileError,
+  wellFormedJson,
+  wellFormedText,
 } from "./importLogs";
-import type { ImportTraceResponse } from "./types";
+import type { ImportTraceResponse, JsonValue } from "./types";
 
 const utf8 = (text: string) => new TextEncoder().encode(text).length;
 
@@ -102,12 +104,86 @@ describe("buildImportRequest", () => {
     expect(buildImportRequest({ logText: "{}", title, uploadedFileName: file }).source_name).toBe(name);
   });
 
+  it("sends a log holding an escaped lone surrogate well-formed, and its text as pasted", () => {
+    const logText = '{"messages": [{"role": "user", "content": "Great job \\ud83d"}, {"\\udc00": "\\ud83d\\ude00"}]}';
+    const request = buildImportRequest({ logText, title: "", uploadedFileName: null });
+    expect(request.payload).toEqual({
+      messages: [{ role: "user", content: "Great job \ufffd" }, { "\ufffd": "\ud83d\ude00" }],
+    });
+    expect(request.source_text).toBe(logText);
+  });
+
+  it("well-forms lone surrogates held as such in the text and the title", () => {
+    const request = buildImportRequest({ logText: "line \ud83d", title: "T \ude00", uploadedFileName: null });
+    expect(request).toEqual({
+      payload: { title: "T \ufffd", messages: [{ role: "user", content: "line \ufffd" }] },
+      source_name: "T \ufffd",
+      source_text: "line \ufffd",
+      persist: false,
+    });
+    expect(buildImportRequest({ logText: "{}", title: "", uploadedFileName: "\ud83d.json" }).source_name).toBe(
+      "\ufffd.json",
+    );
+  });
+
+  it("keeps an escaped pair whole", () => {
+    const logText = '{"messages": [{"role": "user", "content": "\\u00e9 \\ud83d\\ude00"}]}';
+    const request = buildImportRequest({ logText, title: "", uploadedFileName: null });
+    expect(request.payload).toEqual({ messages: [{ role: "user", content: "é 😀" }] });
+  });
+
   it("cuts a source text over 262,144 bytes but keeps the whole payload", () => {
     const content = "ü".repeat(200_000);
     const logText = JSON.stringify({ messages: [{ role: "user", content }] });
     const request = buildImportRequest({ logText, title: "", uploadedFileName: null });
     expect(utf8(request.source_text!)).toBeLessThanOrEqual(262_144);
     expect(request.payload).toEqual({ messages: [{ role: "user", content }] });
+  });
+});
+
+describe("wellFormedText", () => {
+  it.each([
+    { name: "a lone leading surrogate", text: "cut \ud83d", well: "cut \ufffd" },
+    { name: "a lone trailing surrogate", text: "\ude00 rest", well: "\ufffd rest" },
+    { name: "a complete pair", text: "a \ud83d\ude00 b", well: "a \ud83d\ude00 b" },
+    { name: "two leading surrogates then a trailing one", text: "\ud83d\ud83d\ude00", well: "\ufffd\ud83d\ude00" },
+    { name: "a pair then a trailing surrogate", text: "\ud83d\ude00\ude00", well: "\ud83d\ude00\ufffd" },
+    { name: "a trailing surrogate before a leading one", text: "\ude00\ud83d", well: "\ufffd\ufffd" },
+    { name: "plain text", text: "plain é", well: "plain é" },
+  ])("replaces $name", ({ text, well }) => {
+    expect(wellFormedText(text)).toBe(well);
+    // As a UTF-8 reading of the text gives it.
+    expect(new TextDecoder().decode(new TextEncoder().encode(text))).toBe(well);
+  });
+});
+
+describe("wellFormedJson", () => {
+  it("well-forms texts nested in arrays and objects, keys included", () => {
+    const parsed = JSON.parse(
+      '{"messages": [{"role": "user", "content": "hi \\ud83d", "meta": {"tags": ["\\ude00", "\\ud83d\\ude00", 3, null, true]}}],' +
+        ' "key \\ud83d": {"\\udc00": "x"}, "n": 1.5}',
+    ) as JsonValue;
+    expect(wellFormedJson(parsed)).toEqual({
+      messages: [{ role: "user", content: "hi \ufffd", meta: { tags: ["\ufffd", "\ud83d\ude00", 3, null, true] } }],
+      "key \ufffd": { "\ufffd": "x" },
+      n: 1.5,
+    });
+  });
+
+  it("keeps a __proto__ key an own member", () => {
+    const parsed = JSON.parse('{"__proto__": {"polluted": "\\ud83d"}, "a": 1}') as JsonValue;
+    const well = wellFormedJson(parsed) as Record<string, JsonValue>;
+    expect(Object.getPrototypeOf(well)).toBe(Object.prototype);
+    expect(Object.keys(well)).toEqual(["__proto__", "a"]);
+    expect(Object.getOwnPropertyDescriptor(well, "__proto__")?.value).toEqual({ polluted: "\ufffd" });
+    expect(JSON.stringify(well)).toBe('{"__proto__":{"polluted":"\ufffd"},"a":1}');
+  });
+
+  it("gives keys that become equal the first one's place and the last one's value, as JSON.parse does", () => {
+    const parsed = JSON.parse('{"\\ud83d": 1, "b": 2, "\\ufffd": 3}') as JsonValue;
+    const same = JSON.parse('{"\\ufffd": 1, "b": 2, "\\ufffd": 3}') as JsonValue;
+    expect(JSON.stringify(wellFormedJson(parsed))).toBe(JSON.stringify(same));
+    expect(JSON.stringify(same)).toBe('{"\ufffd":3,"b":2}');
   });
 });
 

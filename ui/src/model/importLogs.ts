@@ -70,6 +70,32 @@ export function importPayload(logText: string, title: string): JsonValue {
   }
 }
 
+// A surrogate that is not half of a pair: a leading one not followed by a
+// trailing one, or a trailing one not preceded by a leading one.
+const loneSurrogate = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+
+// The text with each lone surrogate replaced by U+FFFD, as a UTF-8 reading
+// of it gives; pairs stay. This is `String.prototype.toWellFormed`, which
+// the page's ES2022 typing does not declare.
+export function wellFormedText(text: string): string {
+  return text.replace(loneSurrogate, "\uFFFD");
+}
+
+// The value with every text well-formed, object keys included. The objects
+// are built as JSON.parse builds them, so a key "__proto__" stays an own
+// member, and two keys that become equal keep the first one's place and the
+// last one's value, as a repeated key does.
+export function wellFormedJson(value: JsonValue): JsonValue {
+  if (typeof value === "string") return wellFormedText(value);
+  if (Array.isArray(value)) return value.map(wellFormedJson);
+  if (value === null || typeof value !== "object") return value;
+  return Object.fromEntries(Object.entries(value).map(([key, item]) => [wellFormedText(key), wellFormedJson(item)]));
+}
+
+// A surrogate as such or as a JSON escape: texts without one parse to
+// well-formed values.
+const anySurrogate = /[\uD800-\uDFFF]|\\u[dD][89a-fA-F]/;
+
 export interface ImportInput {
   logText: string;
   title: string;
@@ -77,12 +103,19 @@ export interface ImportInput {
 }
 
 // The request for `import_trace`. The text is only measured by the importer,
-// so a long one travels cut to the importer's limit.
+// so a long one travels cut to the importer's limit. Every text goes
+// well-formed: JSON.parse takes an escaped half of a pair such as "\ud83d",
+// left by loggers that cut a text by UTF-16 length, which the importer
+// refuses. The field and the UTF-8 reading of a file give well-formed text,
+// but a page string may hold a lone surrogate, so the name and the source
+// text are well-formed too. A payload from a text without any surrogate is
+// sent as parsed, without a walk through it.
 export function buildImportRequest({ logText, title, uploadedFileName }: ImportInput): ImportTraceRequest {
+  const payload = importPayload(logText, title);
   return {
-    payload: importPayload(logText, title),
-    source_name: title.trim() || uploadedFileName || defaultRunTitle,
-    source_text: cutToUtf8Bytes(logText, sourceTextByteLimit),
+    payload: anySurrogate.test(logText) || anySurrogate.test(title) ? wellFormedJson(payload) : payload,
+    source_name: wellFormedText(title.trim() || uploadedFileName || defaultRunTitle),
+    source_text: wellFormedText(cutToUtf8Bytes(logText, sourceTextByteLimit)),
     persist: false,
   };
 }

@@ -79,6 +79,11 @@ export function runTotalTokens(run: StoredRunLike, steps: readonly StoredStepLik
   return steps.reduce((sum, step) => sum + stepTokenTotal(step), 0);
 }
 
+// The stored cost, 0 when none was stored.
+export function runTotalCost(run: StoredRunLike): number {
+  return run.total_cost ?? 0;
+}
+
 export function runWallTime(run: StoredRunLike, steps: readonly StoredStepLike[]): number {
   const wall = finiteOrNull(run.wall_time_ms);
   if (wall !== null) return wall;
@@ -106,7 +111,7 @@ export function toRunDetailView(
     total_tokens: runTotalTokens(r, s),
     total_tokens_in: r.total_tokens_in ?? null,
     total_tokens_out: r.total_tokens_out ?? null,
-    total_cost: r.total_cost ?? 0,
+    total_cost: runTotalCost(r),
     diagnostic_summary: r.summary ?? null,
     failure_reason: null,
     source_schema: r.source_schema ?? null,

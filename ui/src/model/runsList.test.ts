@@ -7,7 +7,9 @@ import {
   visibleRuns,
   type RunListRow,
 } from "./runsList";
-import type { StoredRun } from "./types";
+import { toRunDetailView } from "./runView";
+import { summaryCostText, summaryTokensText } from "./summaryFigures";
+import type { StoredRun, StoredStep } from "./types";
 
 function stored(fields: Partial<StoredRun>): StoredRun {
   return {
@@ -46,27 +48,67 @@ describe("toRunListRow", () => {
 });
 
 describe("metricsLine", () => {
-  it.each([
+  const times = { started_at: "2026-01-05T10:00:00.000Z", ended_at: "2026-01-05T10:00:02.500Z" };
+  const cases: { name: string; run: Partial<StoredRun>; line: string }[] = [
+    { name: "nothing stored", run: {}, line: "Tokens: 0 | Cost: $0.0000 | Wall Time: -" },
     {
-      name: "stored figures",
-      run: { total_tokens: 1520, total_cost: 0.0342, wall_time_ms: 8450 },
-      line: "Tokens: 1520 | Cost: $0.0342 | Wall Time: 8450 ms",
+      name: "no cost stored",
+      run: { total_tokens: 120, total_cost: null },
+      line: "Tokens: 120 | Cost: $0.0000 | Wall Time: -",
+    },
+    { name: "a cost of 0.0061", run: { total_cost: 0.0061 }, line: "Tokens: 0 | Cost: $0.006100 | Wall Time: -" },
+    { name: "a cost of 0.0342", run: { total_cost: 0.0342 }, line: "Tokens: 0 | Cost: $0.0342 | Wall Time: -" },
+    { name: "a long cost", run: { total_cost: 0.1 + 0.2 }, line: "Tokens: 0 | Cost: $0.3000 | Wall Time: -" },
+    {
+      name: "a cost below a millionth",
+      run: { total_cost: 0.0000005 },
+      line: "Tokens: 0 | Cost: $<0.000001 | Wall Time: -",
     },
     {
-      name: "start and end times",
-      run: {
-        total_tokens: 0,
-        total_cost: 0,
-        started_at: "2026-01-05T10:00:00.000Z",
-        ended_at: "2026-01-05T10:00:02.500Z",
-        wall_time_ms: 9,
-      },
-      line: "Tokens: 0 | Cost: $0 | Wall Time: 2500 ms",
+      name: "a stored total",
+      run: { total_tokens: 1520, total_tokens_in: 1000, total_tokens_out: 20 },
+      line: "Tokens: 1520 | Cost: $0.0000 | Wall Time: -",
     },
-    { name: "nothing stored", run: {}, line: "Tokens: - | Cost: - | Wall Time: -" },
-    { name: "a long cost", run: { total_cost: 0.1 + 0.2 }, line: "Tokens: - | Cost: $0.3 | Wall Time: -" },
-  ])("shows $name", ({ run, line }) => {
+    {
+      name: "in + out only",
+      run: { total_tokens: 0, total_tokens_in: 500, total_tokens_out: 184 },
+      line: "Tokens: 684 | Cost: $0.0000 | Wall Time: -",
+    },
+    { name: "out only", run: { total_tokens_out: 40 }, line: "Tokens: 40 | Cost: $0.0000 | Wall Time: -" },
+    {
+      name: "a stored wall time without start and end",
+      run: { wall_time_ms: 8450 },
+      line: "Tokens: 0 | Cost: $0.0000 | Wall Time: -",
+    },
+    {
+      name: "a stored wall time with only a start",
+      run: { wall_time_ms: 8450, started_at: times.started_at },
+      line: "Tokens: 0 | Cost: $0.0000 | Wall Time: -",
+    },
+    {
+      name: "both times present",
+      run: { ...times, wall_time_ms: 9, total_tokens: 640, total_cost: 0.0061 },
+      line: "Tokens: 640 | Cost: $0.006100 | Wall Time: 2500 ms",
+    },
+  ];
+
+  it.each(cases)("shows $name", ({ run, line }) => {
     expect(metricsLine(row(run))).toBe(line);
+  });
+
+  // The list has no steps: the run detail given the same run without steps
+  // writes the same figures on its Tokens and Cost cards.
+  it.each(cases)("reads as the Summary cards for $name", ({ run }) => {
+    const detail = toRunDetailView({ run: stored(run), steps: [] }).run;
+    const [, tokens, cost] = /^Tokens: (.*) \| Cost: \$(.*) \| Wall Time: /.exec(metricsLine(row(run)))!;
+    expect(tokens).toBe(summaryTokensText(detail.total_tokens));
+    expect(`$${cost}`.replace("$<", "<$")).toBe(summaryCostText(detail.total_cost));
+  });
+
+  it("reads 0 tokens for a run whose only token counts lie in its steps, which the list does not load", () => {
+    const step = { metadata: { prompt_tokens: 30, completion_tokens: 12 } } as unknown as StoredStep;
+    expect(toRunDetailView({ run: stored({}), steps: [step] }).run.total_tokens).toBe(42);
+    expect(metricsLine(row({}))).toBe("Tokens: 0 | Cost: $0.0000 | Wall Time: -");
   });
 });
 

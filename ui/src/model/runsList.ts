@@ -1,6 +1,8 @@
 // Rules of the runs list: the row a stored run becomes, which rows the search
 // and the status filter let through, and the pick of two runs to compare.
 import { runTitleOrId } from "./hub";
+import { runTotalCost, runTotalTokens } from "./runView";
+import { summaryCostText, summaryTokensText } from "./summaryFigures";
 import type { Tone } from "./tones";
 import type { StoredRun } from "./types";
 
@@ -20,19 +22,14 @@ export interface RunListRow {
   support_level: string | null;
   adapter_name: string | null;
   source_schema: string | null;
-  total_tokens: number | null;
-  total_cost: number | null;
-  wall_time_ms: number | null;
+  total_tokens: number;
+  total_cost: number;
   started_at: string | null;
   ended_at: string | null;
 }
 
 function text(value: string | null | undefined): string | null {
   return typeof value === "string" && value !== "" ? value : null;
-}
-
-function number(value: number | null | undefined): number | null {
-  return typeof value === "number" && Number.isFinite(value) ? value : null;
 }
 
 export function toRunListRow(run: StoredRun): RunListRow {
@@ -44,9 +41,12 @@ export function toRunListRow(run: StoredRun): RunListRow {
     support_level: run.support_level ?? null,
     adapter_name: run.adapter_name ?? null,
     source_schema: run.source_schema ?? null,
-    total_tokens: number(run.total_tokens),
-    total_cost: number(run.total_cost),
-    wall_time_ms: number(run.wall_time_ms),
+    // Tokens and cost as the run detail derives them from the stored run, so
+    // that the list and the Summary read alike. `list_runs` loads no steps:
+    // a run whose only token counts lie in its steps reads 0 tokens here,
+    // while its Summary adds up the steps.
+    total_tokens: runTotalTokens(run, []),
+    total_cost: runTotalCost(run),
     started_at: text(run.started_at),
     ended_at: text(run.ended_at),
   };
@@ -92,22 +92,19 @@ export function runStatusPillTone(status: string): Tone {
   }
 }
 
-// The wall time: end minus start when both are known, else the stored wall
-// time, else "-".
-export function wallTimeText(row: Pick<RunListRow, "started_at" | "ended_at" | "wall_time_ms">): string {
+// The wall time: end minus start when both are known, else "-".
+export function wallTimeText(row: Pick<RunListRow, "started_at" | "ended_at">): string {
   if (row.started_at && row.ended_at) {
     const ms = Date.parse(row.ended_at) - Date.parse(row.started_at);
     if (Number.isFinite(ms)) return `${ms} ms`;
   }
-  return row.wall_time_ms === null ? "-" : `${row.wall_time_ms} ms`;
+  return "-";
 }
 
-// Enough digits for per-call prices, without trailing zeros.
-function costText(cost: number | null): string {
-  return cost === null ? "-" : `$${Number(cost.toFixed(6))}`;
-}
-
+// The figures are the Summary cards' (Tokens and Cost); the line writes the
+// "$" itself, so the cost figure is the Cost card's text without its "$": a
+// cost below a millionth of a dollar reads "Cost: $<0.000001".
 export function metricsLine(row: RunListRow): string {
-  const tokens = row.total_tokens === null ? "-" : String(row.total_tokens);
-  return `Tokens: ${tokens} | Cost: ${costText(row.total_cost)} | Wall Time: ${wallTimeText(row)}`;
+  const cost = summaryCostText(row.total_cost).replace("$", "");
+  return `Tokens: ${summaryTokensText(row.total_tokens)} | Cost: $${cost} | Wall Time: ${wallTimeText(row)}`;
 }
