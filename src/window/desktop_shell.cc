@@ -6,7 +6,6 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -14,7 +13,9 @@
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
 #include "shell/origin.h"
+#include "window/main_loop.h"
 #include "window/main_window.h"
+#include "window/page_replies.h"
 #include "window/window_icon.h"
 
 namespace window {
@@ -27,20 +28,6 @@ void set_main_window(GtkWindow* window) { g_main_window = window; }
 }  // namespace gtk
 
 namespace {
-
-using quorvel::Reply;
-
-// Runs `fn` on the main loop: at once when called there, else queued.
-void on_main_loop(std::function<void()> fn) {
-  auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 // The shell's side of the commands that leave the main loop: tasks on worker
 // threads that the shell joins before it ends, and the request to exit.
@@ -93,44 +80,8 @@ struct Shell {
   const quorvel::ShellContext& context;
   std::shared_ptr<GtkShellHost> host = std::make_shared<GtkShellHost>();
   WebKitWebView* view = nullptr;
+  std::shared_ptr<PageReplies> replies = nullptr;
 };
-
-// A page call's reply channel. Created, answered and released on the main
-// loop only, whatever thread the command answers from.
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
-};
-
-quorvel::Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto* raw = new PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context))};
-  std::shared_ptr<PendingReply> pending(raw, [](PendingReply* p) { on_main_loop([p] { delete p; }); });
-  return quorvel::Responder([pending](Reply answer) {
-    on_main_loop([pending, envelope = quorvel::reply_envelope(std::move(answer))]() mutable {
-      // The engine is handed the text with its length, without a copy of it.
-      auto* text = new std::string(std::move(envelope));
-      GBytes* bytes = g_bytes_new_with_free_func(
-          text->data(), text->size(), [](gpointer t) { delete static_cast<std::string*>(t); }, text);
-      JSCValue* value = jsc_value_new_string_from_bytes(pending->context, bytes);
-      g_bytes_unref(bytes);
-      webkit_script_message_reply_return_value(pending->reply, value);
-      g_object_unref(value);
-      // The memory the command worked in stays with the program while the
-      // command runs; once it is answered and has let go of its values, what
-      // is free goes back.
-      g_idle_add(
-          [](gpointer) -> gboolean {
-            platform::return_freed_memory();
-            return G_SOURCE_REMOVE;
-          },
-          nullptr);
-    });
-  });
-}
 
 std::string take_string(gchar* text) {
   std::string out = text ? text : "";
@@ -163,7 +114,10 @@ void route_call(Shell& shell, DecodedCall call, const quorvel::CallOrigin& origi
 
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  quorvel::Responder responder = responder_for(reply, jsc_value_get_context(message));
+  // While the engine delivers a message, the message's context is its
+  // current one: replies answered meanwhile are sent at once.
+  const PageReplies::CurrentContext current(*shell->replies, jsc_value_get_context(message));
+  quorvel::Responder responder = shell->replies->responder_for(reply);
   if (!jsc_value_is_object(message)) {
     responder.answer(std::unexpected(std::string("Malformed command call: expected an object")));
     return TRUE;
@@ -281,6 +235,7 @@ void add_page_script(WebKitUserContentManager* content, const std::string& sourc
 std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const quorvel::ShellContext& context,
                                           const ShellOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open a display"));
+  adopt_main_thread();
   const std::string identifier(context.app.identifier);
   g_set_prgname(identifier.c_str());
   g_set_application_name(std::string(context.app.product_name).c_str());
@@ -329,6 +284,7 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
                                             options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
+  shell.replies = std::make_shared<PageReplies>(shell.view);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "script-dialog", G_CALLBACK(on_script_dialog), &shell);
   // The window takes what is dropped on it, not the page: nothing dropped
@@ -363,6 +319,9 @@ std::expected<int, std::string> run_shell(quorvel::ShellRouter& router, const qu
   if (config.focus) gtk_window_present(GTK_WINDOW(window));
   gtk_main();
 
+  // Calls still waiting are let go here, on the main thread, while the view
+  // is still there; what workers answer from now on is dropped.
+  shell.replies->close();
   if (gtk::main_window()) gtk_widget_destroy(GTK_WIDGET(gtk::main_window()));
   shell.host->join_all();
   g_object_unref(web_context);

@@ -56,10 +56,16 @@ export async function startDriver({ dataHome = makeDataHome(), env = {} } = {}) 
     stdio: ["ignore", "ignore", "inherit"],
   });
   // The web engine's helper processes may still be writing their last files
-  // into the data folder for a moment after the driver is told to stop.
+  // into the data folder for a while after the driver is told to stop, the
+  // longer the busier the machine. A folder they keep filling past the
+  // retries is left behind in the temporary folder, not counted a failure.
   const stop = () => {
     if (driver.exitCode === null) driver.kill("SIGTERM");
-    rmSync(dataHome, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+    try {
+      rmSync(dataHome, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+    } catch (error) {
+      console.warn(`left ${dataHome} behind: ${error.message}`);
+    }
   };
   process.once("exit", stop);
   await waitForDriver(port, Date.now() + stepTimeoutMs);
