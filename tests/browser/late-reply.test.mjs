@@ -101,6 +101,29 @@ describe("a held call released after the page has been quiet", () => {
   it("reaches the page after a reload while it was held, round 2", () => lateRound("late-reply-2", { reload: true }));
   it("reaches the page, round 3", () => lateRound("late-reply-3", { reload: false }));
   it("reaches the page after a reload while it was held, round 4", () => lateRound("late-reply-4", { reload: true }));
+
+  it("reaches the page for each of many calls held through the quiet", async () => {
+    const { pid } = await hostLog(client);
+    await invoke(client, "test_host_hold", { command: "get_run_detail" });
+    await client.executeScript(
+      `window.__lateSteps = [];
+       for (let i = 0; i < 10; i += 1) {
+         window.__quorvelShell.invoke("get_run_detail", { runId: arguments[0] }).then(
+           (detail) => window.__lateSteps.push(detail.steps.length),
+           (error) => window.__lateSteps.push(String(error)));
+       }`,
+      [primary.id],
+    );
+    await waitUntilHeld(client, "get_run_detail", 10);
+
+    await sleep(quietMs);
+
+    assert.equal(await release(client, "get_run_detail"), 10);
+    await waitFor(client, "window.__lateSteps.length === 10", 30_000);
+    assert.deepEqual(await client.executeScript("return window.__lateSteps;", []), Array(10).fill(40));
+    for (let i = 0; i < 3; i += 1) assert.equal((await invoke(client, "list_runs")).ok.length, 2);
+    assert.equal((await hostLog(client)).pid, pid);
+  });
 });
 
 describe("a backend that answers a rating late", () => {
